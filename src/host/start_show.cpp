@@ -1,0 +1,5 @@
+#include "host/start_show.h"
+
+void start_show()
+{
+}

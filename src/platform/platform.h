@@ -1,0 +1,83 @@
+// The operating-system services the show needs, as plain functions and records.
+// Everything above this header is written once; one backend per system implements
+// every function below, chosen at build time:
+//   src/platform/sdl/   SDL2 + SDL2_mixer (Linux today)
+//   tests/fake_platform scripted display, events and clock for the host's tests
+// No system type crosses this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A display mode as the system reports it. Pixel sizes in pixels, refresh in Hz.
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int bits_per_pixel = 0;
+    int refresh_hz = 0;
+};
+
+// What the system tells the host between frames, already in the host's terms.
+enum class PlatformEventKind {
+    character,       // a typed character; code holds it (27 for Escape and Ctrl+[)
+    close_request,   // the user or the system asks the window to close
+    size_changed,    // the drawable changed size; width and height hold it
+    display_changed, // the display now runs another mode; width, height, bits hold it
+};
+
+struct PlatformEvent {
+    PlatformEventKind kind = PlatformEventKind::character;
+    uint32_t code = 0;
+    int width = 0;
+    int height = 0;
+    int bits_per_pixel = 0;
+};
+
+// Start-up of the system layer. False when no video is available; why says so.
+bool platform_init(const char** why);
+// Releases what platform_init and the window took; safe to call more than once.
+void platform_shutdown();
+
+void platform_hide_cursor();
+
+// The one window: borderless, at (x, y) of the primary display, w × h pixels, shown.
+// It is created able to take an OpenGL context that is double buffered, RGBA,
+// with a depth buffer.
+bool platform_create_window(const char* title, int x, int y, int w, int h, const char** why);
+void platform_set_window_title(const char* title);
+// Size of the window's drawable in pixels (the client area).
+void platform_client_size(int* w, int* h);
+
+bool platform_read_display_mode(DisplayMode* mode);
+// Asks for mode (size only; depth and refresh as they are). True when the display
+// now runs it; the backend then reports the change as a display_changed event.
+bool platform_switch_display_mode(const DisplayMode& mode);
+// Puts back a mode read at start (size and refresh rate).
+void platform_restore_display_mode(const DisplayMode& mode);
+
+// Pixel format of the window's surface: 0 on success, otherwise the text of the
+// failed step ("ChoosePixelFormat failed" or "SetPixelFormat failed").
+const char* platform_setup_pixel_format();
+bool platform_create_gl_context(const char** why);
+void platform_delete_gl_context();
+// An OpenGL entry point by name, or null.
+void* platform_gl_proc(const char* name);
+// False when the driver cannot pace swaps.
+bool platform_set_swap_interval(int interval);
+void platform_swap_buffers();
+
+// Takes the next waiting event without blocking; false when none waits.
+bool platform_poll_event(PlatformEvent* event);
+
+// Milliseconds since an arbitrary origin; wraps modulo 2^32.
+uint32_t platform_tick_ms();
+
+// The embedded resource with integer id (777 meshes, 888 textures, 999 loading
+// picture): its bytes, valid for the life of the process, or null if absent.
+const uint8_t* platform_resource(int id, size_t* size);
+
+// Music. Open fails with a reason (no device, no file, unreadable file);
+// play and stop are harmless without an open track.
+bool platform_music_open(const char* path, const char** why);
+void platform_music_play_looped();
+void platform_music_stop();

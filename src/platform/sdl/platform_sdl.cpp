@@ -1,0 +1,284 @@
+// The platform layer on SDL2 and SDL2_mixer.
+#include "platform/platform.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <deque>
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_GLContext gl_context = nullptr;
+Mix_Music* music = nullptr;
+bool audio_open = false;
+// Events the backend makes itself (the display change after a mode switch); they
+// come out before the system's.
+std::deque<PlatformEvent> own_events;
+
+constexpr uint32_t escape_character = 27;
+
+DisplayMode to_display_mode(const SDL_DisplayMode& m)
+{
+    return {m.w, m.h, int(SDL_BITSPERPIXEL(m.format)), m.refresh_rate};
+}
+
+// Characters as the system's keyboard layer types them: printable text arrives as
+// text input; Escape, Ctrl+[ and the other control characters come from key presses.
+bool key_to_character(const SDL_KeyboardEvent& key, uint32_t* code)
+{
+    const SDL_Keycode sym = key.keysym.sym;
+    const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    if (sym == SDLK_ESCAPE || (ctrl && sym == SDLK_LEFTBRACKET)) {
+        *code = escape_character;
+        return true;
+    }
+    if (ctrl && sym >= SDLK_a && sym <= SDLK_z) {
+        *code = uint32_t(sym - SDLK_a + 1);
+        return true;
+    }
+    switch (sym) {
+    case SDLK_RETURN:
+        *code = '\r';
+        return true;
+    case SDLK_BACKSPACE:
+        *code = '\b';
+        return true;
+    case SDLK_TAB:
+        *code = '\t';
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool translate(const SDL_Event& e, PlatformEvent* out)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        out->kind = PlatformEventKind::close_request;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            out->kind = PlatformEventKind::close_request;
+            return true;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            out->kind = PlatformEventKind::size_changed;
+            platform_client_size(&out->width, &out->height);
+            return true;
+        }
+        return false;
+    case SDL_KEYDOWN:
+        out->kind = PlatformEventKind::character;
+        return key_to_character(e.key, &out->code);
+    case SDL_TEXTINPUT:
+        out->kind = PlatformEventKind::character;
+        out->code = uint8_t(e.text.text[0]);
+        return e.text.text[0] != 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool platform_init(const char** why)
+{
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void platform_shutdown()
+{
+    platform_music_stop();
+    if (music) {
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+    if (audio_open) {
+        Mix_CloseAudio();
+        audio_open = false;
+    }
+    platform_delete_gl_context();
+    if (window) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    SDL_Quit();
+}
+
+void platform_hide_cursor()
+{
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool platform_create_window(const char* title, int x, int y, int w, int h, const char** why)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    window = SDL_CreateWindow(title, x, y, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!window) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void platform_set_window_title(const char* title)
+{
+    if (window)
+        SDL_SetWindowTitle(window, title);
+}
+
+void platform_client_size(int* w, int* h)
+{
+    *w = 0;
+    *h = 0;
+    if (window)
+        SDL_GL_GetDrawableSize(window, w, h);
+}
+
+bool platform_read_display_mode(DisplayMode* mode)
+{
+    SDL_DisplayMode m;
+    if (SDL_GetCurrentDisplayMode(0, &m) != 0)
+        return false;
+    *mode = to_display_mode(m);
+    return true;
+}
+
+bool platform_switch_display_mode(const DisplayMode& mode)
+{
+    SDL_DisplayMode wanted{};
+    wanted.w = mode.width;
+    wanted.h = mode.height;
+    wanted.refresh_rate = mode.refresh_hz;
+    if (SDL_SetWindowDisplayMode(window, &wanted) == 0 && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
+        DisplayMode now;
+        if (platform_read_display_mode(&now) && now.width == mode.width && now.height == mode.height) {
+            PlatformEvent changed;
+            changed.kind = PlatformEventKind::display_changed;
+            changed.width = now.width;
+            changed.height = now.height;
+            changed.bits_per_pixel = now.bits_per_pixel;
+            own_events.push_back(changed);
+            return true;
+        }
+    }
+    // Refused, or silently kept at another size: back to the plain borderless window.
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, mode.width, mode.height);
+    SDL_SetWindowPosition(window, 0, 0);
+    return false;
+}
+
+void platform_restore_display_mode(const DisplayMode& /*mode*/)
+{
+    // Leaving full-screen puts back the desktop's own mode, size and refresh rate.
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(window, 0);
+}
+
+const char* platform_setup_pixel_format()
+{
+    // SDL chooses and sets the pixel format when it creates the OpenGL window.
+    return nullptr;
+}
+
+bool platform_create_gl_context(const char** why)
+{
+    gl_context = SDL_GL_CreateContext(window);
+    if (!gl_context || SDL_GL_MakeCurrent(window, gl_context) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void platform_delete_gl_context()
+{
+    if (gl_context) {
+        SDL_GL_DeleteContext(gl_context);
+        gl_context = nullptr;
+    }
+}
+
+void* platform_gl_proc(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
+}
+
+bool platform_set_swap_interval(int interval)
+{
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void platform_swap_buffers()
+{
+    SDL_GL_SwapWindow(window);
+}
+
+bool platform_poll_event(PlatformEvent* event)
+{
+    if (!own_events.empty()) {
+        *event = own_events.front();
+        own_events.pop_front();
+        return true;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        *event = PlatformEvent{};
+        if (translate(e, event))
+            return true;
+    }
+    return false;
+}
+
+uint32_t platform_tick_ms()
+{
+    return SDL_GetTicks();
+}
+
+bool platform_music_open(const char* path, const char** why)
+{
+    if (!audio_open) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44'100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+            *why = SDL_GetError();
+            return false;
+        }
+        audio_open = true;
+    }
+    music = Mix_LoadMUS(path);
+    if (!music) {
+        *why = Mix_GetError();
+        return false;
+    }
+    return true;
+}
+
+void platform_music_play_looped()
+{
+    if (music)
+        Mix_PlayMusic(music, -1);
+}
+
+void platform_music_stop()
+{
+    if (audio_open)
+        Mix_HaltMusic();
+}
+
+const uint8_t* platform_resource(int /*id*/, size_t* size)
+{
+    *size = 0;
+    return nullptr;
+}

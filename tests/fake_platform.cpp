@@ -1,0 +1,165 @@
+#include "fake_platform.h"
+
+#include "show/frame_driver.h"
+
+FakePlatform fake;
+
+void reset_fake_platform()
+{
+    fake = FakePlatform{};
+}
+
+PlatformEvent character_event(uint32_t code)
+{
+    PlatformEvent e;
+    e.kind = PlatformEventKind::character;
+    e.code = code;
+    return e;
+}
+
+PlatformEvent close_event()
+{
+    PlatformEvent e;
+    e.kind = PlatformEventKind::close_request;
+    return e;
+}
+
+namespace {
+std::vector<PlatformEvent> pending; // the system's own queue
+}
+
+bool platform_init(const char**)
+{
+    pending.clear();
+    return true;
+}
+
+void platform_shutdown() {}
+void platform_hide_cursor() {}
+
+bool platform_create_window(const char* title, int, int, int, int, const char** why)
+{
+    if (fake.window_fails) {
+        *why = "no window for this test";
+        return false;
+    }
+    fake.titles.push_back(title);
+    return true;
+}
+
+void platform_set_window_title(const char* title)
+{
+    fake.titles.push_back(title);
+}
+
+void platform_client_size(int* w, int* h)
+{
+    *w = 800;
+    *h = 600;
+}
+
+bool platform_read_display_mode(DisplayMode* mode)
+{
+    *mode = fake.display;
+    return true;
+}
+
+bool platform_switch_display_mode(const DisplayMode& mode)
+{
+    fake.switches += 1;
+    if (!fake.accepts_switch)
+        return false;
+    fake.display.width = mode.width;
+    fake.display.height = mode.height;
+    PlatformEvent changed;
+    changed.kind = PlatformEventKind::display_changed;
+    changed.width = mode.width;
+    changed.height = mode.height;
+    changed.bits_per_pixel = fake.display.bits_per_pixel;
+    pending.push_back(changed);
+    return true;
+}
+
+void platform_restore_display_mode(const DisplayMode& mode)
+{
+    fake.restores += 1;
+    fake.restored_mode = mode;
+}
+
+const char* platform_setup_pixel_format()
+{
+    return fake.pixel_format_failure;
+}
+
+bool platform_create_gl_context(const char** why)
+{
+    if (fake.context_fails) {
+        *why = "no context for this test";
+        return false;
+    }
+    fake.contexts_created += 1;
+    return true;
+}
+
+void platform_delete_gl_context()
+{
+    fake.contexts_deleted += 1;
+}
+
+void* platform_gl_proc(const char*)
+{
+    return nullptr;
+}
+
+bool platform_set_swap_interval(int)
+{
+    return true;
+}
+
+void platform_swap_buffers()
+{
+    fake.presented_show_ms.push_back(show_ms);
+}
+
+bool platform_poll_event(PlatformEvent* event)
+{
+    for (auto it = fake.events.begin(); it != fake.events.end(); ++it)
+        if (it->pass == fake.pass) {
+            pending.push_back(it->event);
+            fake.events.erase(it);
+            break;
+        }
+    if (pending.empty()) {
+        fake.pass += 1; // the host takes events until none waits, once per pass
+        return false;
+    }
+    *event = pending.front();
+    pending.erase(pending.begin());
+    return true;
+}
+
+uint32_t platform_tick_ms()
+{
+    const uint32_t now = fake.tick;
+    fake.tick += fake.tick_step;
+    return now;
+}
+
+const uint8_t* platform_resource(int, size_t* size)
+{
+    *size = 0;
+    return nullptr;
+}
+
+bool platform_music_open(const char*, const char** why)
+{
+    *why = "no music in this test";
+    return false;
+}
+
+void platform_music_play_looped() {}
+
+void platform_music_stop()
+{
+    fake.music_stops += 1;
+}

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Runs the real show on its own virtual display: the window appears with its title,
+# the title becomes the frame count, a typed Escape (and, in a second run, Ctrl+[)
+# ends the process with status 0.
+set -u
+show=$(realpath "$1")
+workdir=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# An 800 x 600 screen of 24 bits: the show needs no mode switch, pixels stay exact.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+[ -s "$workdir/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(cat "$workdir/display")
+export DISPLAY
+export SDL_AUDIODRIVER=dummy
+
+play_and_end_with() {
+    keys=$1
+    (cd "$workdir" && exec "$show") >"$workdir/show.log" 2>&1 &
+    show_pid=$!
+    # The creation title lasts about a second before the frame count replaces it.
+    window=
+    for _ in $(seq 1000); do
+        window=$(xdotool search --name '^halvekin engine$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.02
+    done
+    [ -n "$window" ] || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
+    title=
+    for _ in $(seq 200); do
+        title=$(xdotool getwindowname "$window" 2>/dev/null)
+        case "$title" in ''|*[!0-9]*) sleep 0.1 ;; *) break ;; esac
+    done
+    case "$title" in ''|*[!0-9]*) fail "title never became a frame count (last: '$title')" ;; esac
+    echo "title after start: $title"
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key --clearmodifiers "$keys"
+    status=
+    for _ in $(seq 100); do
+        if ! kill -0 "$show_pid" 2>/dev/null; then
+            wait "$show_pid"
+            status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "$keys did not end the show"
+    show_pid=
+    [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
+    echo "$keys ended the show with status 0"
+}
+
+play_and_end_with Escape
+play_and_end_with ctrl+bracketleft
+echo PASS
