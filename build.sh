@@ -12,7 +12,7 @@ case "$action" in
 esac
 
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libgtest-dev xvfb xdotool xauth"
+    libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev xvfb xdotool xauth"
 
 missing=
 for p in $packages; do

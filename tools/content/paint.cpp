@@ -1,0 +1,120 @@
+#include "paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+Color operator+(Color a, Color b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Color operator*(Color a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+Color mix(Color a, Color b, float t) { return a * (1 - t) + b * t; }
+Color rgb255(int r, int g, int b) { return {float(r) / 255.f, float(g) / 255.f, float(b) / 255.f}; }
+
+Color ramp(const std::vector<Stop>& stops, float t)
+{
+    if (t <= stops.front().at)
+        return stops.front().color;
+    for (size_t i = 1; i < stops.size(); ++i)
+        if (t <= stops[i].at) {
+            const float k = (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at);
+            return mix(stops[i - 1].color, stops[i].color, k);
+        }
+    return stops.back().color;
+}
+
+float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+
+float smoothstep(float e0, float e1, float x)
+{
+    const float t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+archive_format::Image to_image(const Canvas& canvas)
+{
+    archive_format::Image image;
+    image.width = canvas.width;
+    image.height = canvas.height;
+    image.rgb.reserve(canvas.pixels.size() * 3);
+    // Quantised to bytes through an integer rounding of a clamped value, so last-bit
+    // differences of the maths library never reach the bytes but at exact halves.
+    for (const Color& c : canvas.pixels)
+        for (float v : {c.r, c.g, c.b})
+            image.rgb.push_back(uint8_t(std::lround(clamp01(v) * 255.0f)));
+    return image;
+}
+
+uint32_t hash(uint32_t a, uint32_t b, uint32_t c, uint32_t seed)
+{
+    uint32_t h = seed * 0x9E3779B9u ^ a * 0x85EBCA6Bu ^ b * 0xC2B2AE35u ^ c * 0x27D4EB2Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+float hash01(uint32_t a, uint32_t b, uint32_t c, uint32_t seed)
+{
+    return float(hash(a, b, c, seed) >> 8) / 16777216.0f;
+}
+
+namespace {
+int wrap(int i, int period) { return ((i % period) + period) % period; }
+}
+
+float value_noise(float x, float y, int period, uint32_t seed)
+{
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int ix = int(fx), iy = int(fy);
+    const float tx = smoothstep(0, 1, x - fx), ty = smoothstep(0, 1, y - fy);
+    auto lattice = [&](int i, int j) { return hash01(uint32_t(wrap(i, period)), uint32_t(wrap(j, period)), 0, seed); };
+    const float a = lattice(ix, iy), b = lattice(ix + 1, iy), c = lattice(ix, iy + 1), d = lattice(ix + 1, iy + 1);
+    return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
+}
+
+float fbm(float u, float v, int base_period, int octaves, uint32_t seed, float gain)
+{
+    float sum = 0, amplitude = 1, total = 0;
+    int period = base_period;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * value_noise(u * float(period), v * float(period), period, seed + uint32_t(o) * 1013u);
+        total += amplitude;
+        amplitude *= gain;
+        period *= 2;
+    }
+    return sum / total;
+}
+
+Cells cells(float u, float v, int n, uint32_t seed, float phase, float wander)
+{
+    const float x = u * float(n), y = v * float(n);
+    const int cx = int(std::floor(x)), cy = int(std::floor(y));
+    Cells best{1e9f, 1e9f, 0};
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+            const int gx = cx + i, gy = cy + j;
+            const uint32_t wx = uint32_t(wrap(gx, n)), wy = uint32_t(wrap(gy, n));
+            const float angle = phase + 2 * pi * hash01(wx, wy, 7, seed);
+            const float radius = wander * (0.5f + 0.5f * hash01(wx, wy, 9, seed));
+            const float px = float(gx) + 0.5f + (hash01(wx, wy, 1, seed) - 0.5f) * 0.6f + radius * std::cos(angle);
+            const float py = float(gy) + 0.5f + (hash01(wx, wy, 2, seed) - 0.5f) * 0.6f + radius * std::sin(angle);
+            const float d = std::hypot(px - x, py - y);
+            if (d < best.f1) {
+                best.f2 = best.f1;
+                best.f1 = d;
+                best.id = wy * uint32_t(n) + wx;
+            } else if (d < best.f2) {
+                best.f2 = d;
+            }
+        }
+    return best;
+}
+
+float glow(float dx, float dy, float radius, float sharpness)
+{
+    const float d = std::sqrt(dx * dx + dy * dy) / radius;
+    if (d >= 1)
+        return 0;
+    return std::pow(1 - d, sharpness);
+}

@@ -1,0 +1,109 @@
+#include "text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+FT_Library library = nullptr;
+FT_Face faces[4] = {};
+const char* const face_files[4] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono-Bold.ttf"};
+
+} // namespace
+
+bool open_fonts(const std::string& font_dir)
+{
+    if (FT_Init_FreeType(&library) != 0) {
+        std::fprintf(stderr, "generate-content: FreeType does not start\n");
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = font_dir + "/" + face_files[i];
+        if (FT_New_Face(library, path.c_str(), 0, &faces[i]) != 0) {
+            std::fprintf(stderr, "generate-content: cannot open the font %s (package fonts-dejavu-core)\n",
+                         path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+Coverage render_line(Face which, const std::string& text, int pixel_size)
+{
+    FT_Face face = faces[int(which)];
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixel_size));
+    const int ascender = int(face->size->metrics.ascender >> 6);
+    const int line_height = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6) + 1;
+    int width = 0;
+    for (unsigned char ch : text) {
+        FT_Load_Char(face, ch, FT_LOAD_DEFAULT);
+        width += int(face->glyph->advance.x >> 6);
+    }
+    Coverage line;
+    line.width = std::max(1, width + 2);
+    line.height = line_height;
+    line.alpha.assign(size_t(line.width) * size_t(line.height), 0.0f);
+    int pen = 1;
+    for (unsigned char ch : text) {
+        FT_Load_Char(face, ch, FT_LOAD_RENDER);
+        const FT_GlyphSlot g = face->glyph;
+        for (unsigned row = 0; row < g->bitmap.rows; ++row)
+            for (unsigned col = 0; col < g->bitmap.width; ++col) {
+                const int x = pen + g->bitmap_left + int(col);
+                const int y = ascender - g->bitmap_top + int(row);
+                if (x < 0 || y < 0 || x >= line.width || y >= line.height)
+                    continue;
+                float& a = line.alpha[size_t(y) * size_t(line.width) + size_t(x)];
+                a = std::max(a, float(g->bitmap.buffer[row * unsigned(g->bitmap.pitch) + col]) / 255.0f);
+            }
+        pen += int(g->advance.x >> 6);
+    }
+    return line;
+}
+
+Coverage resample_width(const Coverage& line, int width)
+{
+    Coverage out;
+    out.width = width;
+    out.height = line.height;
+    out.alpha.assign(size_t(width) * size_t(line.height), 0.0f);
+    const float scale = float(line.width) / float(width);
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float x0 = float(x) * scale, x1 = float(x + 1) * scale;
+            float sum = 0, weight = 0;
+            for (int sx = int(x0); sx < line.width && float(sx) < x1; ++sx) {
+                const float w = std::min(x1, float(sx + 1)) - std::max(x0, float(sx));
+                sum += w * line.at(sx, y);
+                weight += w;
+            }
+            out.alpha[size_t(y) * size_t(width) + size_t(x)] = weight > 0 ? sum / weight : 0;
+        }
+    return out;
+}
+
+int fit_size(Face face, const std::string& text, int width, int height, int max_size)
+{
+    for (int size = std::min(max_size, height); size > 6; --size) {
+        const Coverage line = render_line(face, text, size);
+        if (line.width <= width && line.height <= height)
+            return size;
+    }
+    return 6;
+}
+
+void stamp(Canvas& canvas, const Coverage& line, int x0, int y0, const std::vector<Stop>& colors)
+{
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < line.width; ++x) {
+            const int cx = x0 + x, cy = y0 + y;
+            const float a = line.at(x, y);
+            if (a < 0.25f || cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height)
+                continue;
+            const Color ink = ramp(colors, float(y) / float(std::max(1, line.height - 1)));
+            canvas.at(cx, cy) = mix(canvas.at(cx, cy), ink, a);
+        }
+}
