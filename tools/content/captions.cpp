@@ -93,11 +93,15 @@ void lay_caption(Canvas& texture, const Caption& c)
     const int line_top = top + margin, line_height = bottom - top - 2 * margin;
     const int width = visible_width(c);
     const int size = fit_size(c.face, c.text, width - 24, line_height, 400);
-    const Coverage line = render_line(c.face, c.text, size);
+    Coverage line = render_line(c.face, c.text, size);
+    // A line laid over several bands runs on across every seam: widen a short line
+    // by up to half again, and centre it.
+    const bool scrolls = c.bands.size() > 1;
+    if (scrolls && line.width < width * 17 / 20)
+        line = resample_width(line, std::min(width * 17 / 20, line.width * 3 / 2));
 
     Canvas strip(512 * int(c.bands.size()), y_max - y_min);
-    const bool scrolls = c.bands.size() > 1;
-    const int x = scrolls ? 8 : (width - line.width) / 2;
+    const int x = (width - line.width) / 2;
     stamp(strip, line, x, line_top - y_min + (line_height - line.height) / 2,
           c.face == Face::serif ? warm_ink : cool_ink);
 

@@ -1,0 +1,312 @@
+// The generated content and the archive tool: exact formats, deterministic bytes,
+// captions inside their bands, meshes wound as the show expects, and malformed
+// input met with one clear error.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/archive_format.h"
+#include "archive/show_names.h"
+
+namespace fs = std::filesystem;
+using namespace archive_format;
+
+namespace {
+
+std::vector<uint8_t> read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct CommandResult {
+    int status;
+    std::string output;
+};
+
+CommandResult run(const std::string& command)
+{
+    CommandResult r{0, {}};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), int(buffer.size()), pipe))
+        r.output += buffer.data();
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const fs::path content = HALVEKIN_CONTENT;
+const std::string archive_tool = HALVEKIN_ARCHIVE_TOOL;
+
+struct Scratch {
+    fs::path dir;
+    Scratch() : dir(fs::temp_directory_path() / ("halvekin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))) { fs::create_directories(dir); }
+    ~Scratch() { fs::remove_all(dir); }
+    static inline int counter = 0;
+};
+
+std::vector<Entry> entries_of(const fs::path& path)
+{
+    std::vector<Entry> entries;
+    const auto error = read_archive(read_bytes(path), entries);
+    EXPECT_FALSE(error) << (error ? error->describe() : "");
+    return entries;
+}
+
+TEST(Content, ResourcesHaveTheExactSizesAndPassVerify)
+{
+    EXPECT_EQ(fs::file_size(content / "textures.bin"), 22'794'386u);
+    EXPECT_EQ(fs::file_size(content / "meshes.bin"), 519'280u);
+    EXPECT_EQ(fs::file_size(content / "loading.bmp"), 786'486u);
+    EXPECT_EQ(directory_size(entries_of(content / "textures.bin")), 2'606u);
+    EXPECT_EQ(directory_size(entries_of(content / "meshes.bin")), 277u);
+    for (auto [file, kind] : {std::pair{"textures.bin", "textures"}, {"meshes.bin", "meshes"}, {"loading.bmp", "picture"}}) {
+        const CommandResult r = run(archive_tool + " verify " + (content / file).string() + " --kind " + kind);
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+}
+
+TEST(Content, GeneratorWritesTheSameBytesOnEveryRun)
+{
+    Scratch scratch;
+    const CommandResult r = run(std::string(HALVEKIN_GENERATOR) + " /usr/share/fonts/truetype/dejavu " + scratch.dir.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* file : {"textures.bin", "meshes.bin", "loading.bmp"})
+        EXPECT_TRUE(read_bytes(scratch.dir / file) == read_bytes(content / file)) << file;
+}
+
+// Captions are keyed: black is transparent, so lettering must stay inside the rows
+// a scene shows, and never be pure black itself.
+TEST(Content, CaptionLetteringStaysInsideItsBands)
+{
+    struct Case {
+        const char* name;
+        int first_row, last_row; // rows some strip call shows, from the top
+        std::vector<std::pair<int, int>> lettered; // bands that must carry lettering
+    };
+    const Case cases[] = {
+        {"SCENE01.BMP", 0, 470, {{0, 63}, {64, 127}, {128, 191}, {311, 470}}},
+        {"SCENE10.BMP", 0, 477, {{0, 107}, {108, 215}, {324, 400}, {401, 477}}},
+        {"SCENE14.BMP", 0, 437, {{0, 81}, {164, 205}, {222, 293}}},
+        {"SCENE22.BMP", 0, 511, {{0, 31}, {320, 351}, {393, 511}}},
+        {"SCENE23.BMP", 0, 440, {{0, 101}, {102, 181}, {182, 260}, {261, 340}, {341, 440}}},
+    };
+    const auto entries = entries_of(content / "textures.bin");
+    for (const Case& c : cases) {
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == c.name; });
+        ASSERT_NE(it, entries.end());
+        Image image;
+        ASSERT_FALSE(read_bmp(it->blob.data(), it->blob.size(), 0, image));
+        auto lit = [&](int row) {
+            int n = 0;
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = &image.rgb[size_t(3 * (row * image.width + x))];
+                n += (p[0] | p[1] | p[2]) != 0;
+            }
+            return n;
+        };
+        for (int row = 0; row < image.height; ++row)
+            if (row < c.first_row || row > c.last_row) {
+                EXPECT_EQ(lit(row), 0) << c.name << " row " << row;
+            }
+        for (auto [top, bottom] : c.lettered) {
+            int n = 0;
+            for (int row = top; row <= bottom; ++row)
+                n += lit(row);
+            EXPECT_GT(n, 200) << c.name << " rows " << top << " … " << bottom << " carry no lettering";
+            // The band's first and last rows stay clear, so neighbouring bands never bleed.
+            EXPECT_EQ(lit(top), 0) << c.name << " row " << top;
+            EXPECT_EQ(lit(bottom), 0) << c.name << " row " << bottom;
+        }
+    }
+}
+
+TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
+{
+    struct Row {
+        int faces, vertices;
+        double x, y, z;
+        std::vector<int> first_faces;
+    };
+    const Row rows[21] = {
+        {5880, 3028, 8.57, 3.42, 7.26, {0}},      {3756, 2912, 24.55, 26.07, 26.07, {0}},
+        {1148, 1146, 12.83, 7.17, 12.69, {0, 398}}, {1260, 658, 7.91, 2.11, 6.67, {0, 36, 324}},
+        {3666, 1901, 5.40, 3.11, 5.79, {0}},      {960, 490, 6.89, 0.33, 6.64, {0}},
+        {20, 12, 1.07, 0.84, 0.53, {0}},          {1136, 756, 1.78, 2.52, 1.78, {0, 192, 512}},
+        {288, 495, 1.06, 1.09, 1.19, {0, 12, 36, 132, 252}}, {1408, 928, 3.63, 0.43, 3.63, {0}},
+        {896, 538, 7.37, 6.98, 7.18, {0, 432, 736}}, {500, 301, 1.50, 1.50, 1.50, {0}},
+        {2136, 1106, 5.84, 3.85, 6.46, {0, 696, 1896}}, {2376, 1254, 3.19, 0.61, 2.68, {0, 288}},
+        {3420, 1845, 10.02, 10.39, 9.80, {0}},    {80, 64, 0.58, 0.60, 0.60, {0}},
+        {1088, 1549, 1.79, 2.72, 1.79, {0, 992}}, {80, 66, 0.41, 0.43, 0.43, {0}},
+        {785, 659, 2.78, 2.19, 3.34, {0}},        {2304, 1434, 11.05, 6.54, 11.05, {0}},
+        {1556, 997, 5.54, 3.21, 5.63, {0, 20, 1316, 1476}},
+    };
+    const auto entries = entries_of(content / "meshes.bin");
+    ASSERT_EQ(entries.size(), 21u);
+    for (size_t k = 0; k < 21; ++k) {
+        Mesh mesh;
+        ASSERT_FALSE(read_mesh(entries[k].blob.data(), entries[k].blob.size(), 0, mesh));
+        const Row& row = rows[k];
+        EXPECT_EQ(entries[k].name, show_names::mesh_archive()[k]);
+        EXPECT_EQ(int(mesh.face_count()), row.faces) << entries[k].name;
+        EXPECT_EQ(int(mesh.vertices.size()), row.vertices) << entries[k].name;
+        ASSERT_EQ(mesh.groups.size(), row.first_faces.size()) << entries[k].name;
+        for (size_t g = 0; g < mesh.groups.size(); ++g)
+            EXPECT_EQ(mesh.groups[g].first_face, row.first_faces[g]) << entries[k].name;
+        uint32_t lo[3] = {~0u, ~0u, ~0u}, hi[3] = {0, 0, 0};
+        for (const Vertex& v : mesh.vertices) {
+            const uint32_t c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], c[a]);
+                hi[a] = std::max(hi[a], c[a]);
+            }
+        }
+        const double extent[3] = {row.x, row.y, row.z};
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(lo[a], 0u) << entries[k].name << " axis " << a;
+            EXPECT_NEAR(hi[a] / 65535.0, extent[a], extent[a] * 0.01) << entries[k].name << " axis " << a;
+        }
+        // The show's face normal (P1 − P0) × (P1 − P2) points outwards for faces wound
+        // clockwise seen from outside: the volume it encloses comes out positive.
+        double volume = 0;
+        for (size_t f = 0; f < mesh.face_count(); ++f) {
+            double p[3][3];
+            for (int i = 0; i < 3; ++i) {
+                const Vertex& v = mesh.vertices[mesh.indices[3 * f + size_t(i)]];
+                p[i][0] = v.x / 65535.0 - extent[0] / 2;
+                p[i][1] = v.y / 65535.0 - extent[1] / 2;
+                p[i][2] = v.z / 65535.0 - extent[2] / 2;
+            }
+            const double a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double b[3] = {p[1][0] - p[2][0], p[1][1] - p[2][1], p[1][2] - p[2][2]};
+            const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            volume += (n[0] * (p[0][0] + p[1][0] + p[2][0]) + n[1] * (p[0][1] + p[1][1] + p[2][1]) +
+                       n[2] * (p[0][2] + p[1][2] + p[2][2])) / 18;
+        }
+        EXPECT_GT(volume, 0) << entries[k].name << " is wound the wrong way";
+    }
+}
+
+TEST(ArchiveTool, ExtractThenPackGivesBackTheSameBytes)
+{
+    for (const char* file : {"meshes.bin", "textures.bin"}) {
+        Scratch scratch;
+        const fs::path dir = scratch.dir / "entries", out = scratch.dir / "packed.bin";
+        CommandResult r = run(archive_tool + " extract " + (content / file).string() + " " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = run(archive_tool + " pack " + dir.string() + " " + out.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(read_bytes(out) == read_bytes(content / file)) << file;
+    }
+}
+
+TEST(ArchiveTool, ListAndSheet)
+{
+    CommandResult r = run(archive_tool + " list " + (content / "meshes.bin").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("MONITOR        flag 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("mesh 288 faces, 495 vertices, 5 groups"), std::string::npos);
+    Scratch scratch;
+    r = run(archive_tool + " sheet " + (content / "textures.bin").string() + " " + (scratch.dir / "sheet.png").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto png = read_bytes(scratch.dir / "sheet.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+}
+
+// Malformed input of every kind: one line naming the entry and offset, a non-zero
+// exit, and nothing written.
+TEST(ArchiveTool, MalformedInputGivesOneClearError)
+{
+    const auto meshes = read_bytes(content / "meshes.bin");
+    Scratch scratch;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    auto with = [&](size_t at, std::vector<uint8_t> patch) {
+        auto b = meshes;
+        std::copy(patch.begin(), patch.end(), b.begin() + long(at));
+        return b;
+    };
+    const std::vector<uint8_t> truncated(meshes.begin(), meshes.end() - 10);
+    std::vector<uint8_t> trailing = meshes;
+    trailing.push_back(0);
+    const Case cases[] = {
+        {"empty", {}, "too short for an entry count"},
+        {"cut in the directory", std::vector<uint8_t>(meshes.begin(), meshes.begin() + 20), "at byte offset"},
+        {"cut in the last blob", truncated, "entry \"KORONA\": blob of 23353 bytes runs past the end"},
+        {"extra bytes", trailing, "1 bytes follow the last blob"},
+        {"name without an end", with(2, std::vector<uint8_t>(300, 'A')), "longer than 99 characters"},
+        {"vertex index out of range", with(277 + 6 + 10 + 14 * 3028, {0xFF, 0xFF}), "entry \"NOTHING\": vertex index 65535"},
+        {"group count 0", with(277 + 4, {0, 0}), "group count 0"},
+    };
+    for (const Case& c : cases) {
+        const fs::path bad = scratch.dir / "bad.bin";
+        write_bytes(bad, c.bytes);
+        for (const char* command : {" list ", " verify "}) {
+            const std::string tail = std::string(command) == " verify " ? " --kind meshes" : "";
+            const CommandResult r = run(archive_tool + command + bad.string() + tail);
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
+            EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.what << ": " << r.output;
+        }
+        const fs::path dir = scratch.dir / "out";
+        EXPECT_EQ(run(archive_tool + " extract " + bad.string() + " " + dir.string()).status, 1);
+        EXPECT_FALSE(fs::exists(dir / "order.txt")) << c.what;
+    }
+}
+
+// A corpus of corrupted archives: every reader returns an error or a result, never
+// a crash or a read out of bounds (the test build runs under AddressSanitizer where
+// available).
+TEST(ArchiveFormat, SurvivesACorpusOfCorruptions)
+{
+    const auto meshes = read_bytes(content / "meshes.bin");
+    std::vector<uint8_t> small(meshes.begin(), meshes.begin() + 277 + 6000);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int rejected = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<uint8_t> bytes = trial % 2 ? meshes : small;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = next() % bytes.size();
+            switch (next() % 3) {
+            case 0: bytes[at] = uint8_t(next()); break;
+            case 1: bytes.resize(at); break;
+            default: bytes.insert(bytes.begin() + long(at), uint8_t(next())); break;
+            }
+            if (bytes.empty())
+                break;
+        }
+        std::vector<Entry> entries;
+        if (read_archive(bytes, entries)) {
+            ++rejected;
+            continue;
+        }
+        for (const Entry& entry : entries) {
+            Mesh mesh;
+            Image image;
+            read_mesh(entry.blob.data(), entry.blob.size(), 0, mesh);
+            read_bmp(entry.blob.data(), entry.blob.size(), 0, image);
+        }
+    }
+    EXPECT_GT(rejected, 1000);
+}
+
+} // namespace
