@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include "host/host.h"
 #include "show/frame_driver.h"
 
 FakePlatform fake;
@@ -118,7 +119,10 @@ bool platform_set_swap_interval(int)
 
 void platform_swap_buffers()
 {
-    fake.presented_show_ms.push_back(show_ms);
+    if (show_started)
+        fake.presented_show_ms.push_back(show_ms);
+    else
+        fake.loading_swaps += 1; // the loading picture, presented by start_show
 }
 
 bool platform_poll_event(PlatformEvent* event)
@@ -145,19 +149,33 @@ uint32_t platform_tick_ms()
     return now;
 }
 
-const uint8_t* platform_resource(int, size_t* size)
+// Empty archives and a 4 × 4 black loading picture: start-up runs through quickly.
+const uint8_t* platform_resource(int id, size_t* size)
 {
-    *size = 0;
-    return nullptr;
+    static const uint8_t empty_archive[2] = {0, 0};
+    static const uint8_t tiny_picture[54 + 48] = {'B', 'M', 102, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                                  4,   0,   0,   0, 4, 0, 0, 0, 1, 0, 24};
+    if (id == 999) {
+        *size = sizeof tiny_picture;
+        return tiny_picture;
+    }
+    *size = sizeof empty_archive;
+    return empty_archive;
 }
 
 bool platform_music_open(const char*, const char** why)
 {
-    *why = "no music in this test";
-    return false;
+    if (fake.music_fails) {
+        *why = "no sound device in this test";
+        return false;
+    }
+    return true;
 }
 
-void platform_music_play_looped() {}
+void platform_music_play_looped()
+{
+    fake.music_plays += 1;
+}
 
 void platform_music_stop()
 {

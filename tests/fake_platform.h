@@ -20,6 +20,7 @@ struct FakePlatform {
     bool window_fails = false;
     const char* pixel_format_failure = nullptr;
     bool context_fails = false;
+    bool music_fails = false;
     std::vector<ScheduledEvent> events;
     uint32_t tick = 1000;
     uint32_t tick_step = 10; // ms added after every read
@@ -31,6 +32,8 @@ struct FakePlatform {
     int contexts_created = 0;
     int contexts_deleted = 0;
     int music_stops = 0;
+    int music_plays = 0;
+    int loading_swaps = 0;
     std::vector<uint32_t> presented_show_ms; // show_ms of each swapped frame
     std::vector<std::string> titles;
     DisplayMode restored_mode;

@@ -23,6 +23,8 @@ TEST_F(Host, EscapeDuringStartUpTakesEffectAfterOneFrame)
     // the system's queue for pass 1.
     fake.events.push_back({1, character_event(escape)});
     EXPECT_EQ(host_main(), 0);
+    EXPECT_EQ(fake.loading_swaps, 1);
+    EXPECT_EQ(fake.music_plays, 1);
     EXPECT_EQ(frames(), 1);
     EXPECT_EQ(fake.contexts_deleted, 1);
     EXPECT_GE(fake.music_stops, 1);
@@ -96,6 +98,19 @@ TEST_F(Host, RefusedModeSwitchPlaysInTheDesktopMode)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(frames(), 2);
     EXPECT_EQ(fake.restores, 1);
+}
+
+TEST_F(Host, WithoutMusicTheShowPlaysSilentAndSaysWhyOnce)
+{
+    fake.music_fails = true;
+    fake.events.push_back({3, character_event(escape)});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host_main(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("playing without music: music.mp3: no sound device in this test"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(fake.music_plays, 0);
+    EXPECT_EQ(frames(), 3);
 }
 
 TEST_F(Host, ExactlyOneFramePast400000)

@@ -1,5 +1,163 @@
 #include "host/start_show.h"
 
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "assets/meshes.h"
+#include "assets/resources.h"
+#include "assets/texture_registry.h"
+#include "platform/platform.h"
+#include "render/camera.h"
+
+uint32_t random_seed = 1;
+float point_field[point_field_size][3];
+float glitch_lines[glitch_line_count][4];
+ActiveTextureProc active_texture_arb = nullptr;
+MultiTexCoord2fProc multi_tex_coord_2f_arb = nullptr;
+
+namespace {
+
+// Registered before the archive walk, in this order, for their load modes; this
+// fixes registry indices 0 … 42.
+struct Registration {
+    const char* name;
+    int32_t alpha;
+    int32_t mode;
+};
+
+constexpr Registration caption_registrations[] = {
+    {"EDGES.BMP", alpha_opaque, mode_edge_mask},
+    {"SCENE01.BMP", alpha_keyed, 0}, {"SCENE05.BMP", alpha_keyed, 0}, {"SCENE10.BMP", alpha_keyed, 0},
+    {"SCENE11.BMP", alpha_keyed, 0}, {"SCENE13.BMP", alpha_keyed, 0}, {"SCENE14.BMP", alpha_keyed, 0},
+    {"SCENE16.BMP", alpha_keyed, 0}, {"SCENE17.BMP", alpha_keyed, 0}, {"SCENE22.BMP", alpha_keyed, 0},
+    {"SCENE23.BMP", alpha_keyed, 0},
+};
+constexpr int caustic_frames = 32;
+
+// Constants of the glitch-line lengths: the single-precision floats nearest to
+// 0.2 / 32768 and 0.1.
+constexpr float length_step = 6.10351571594947e-06f;
+constexpr float length_min = 0.1f;
+
+void present_loading_picture()
+{
+    open_resource(loading_picture_id);
+    decode_bmp_rgb();
+    upload_texture_rgb(loading_texture);
+    glClearColor(0, 0, 0, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    set_ortho_2d();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, loading_texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glEnd();
+    glPopMatrix();
+    glFlush();
+    platform_swap_buffers();
+}
+
+void register_special_textures()
+{
+    reset_texture_registry();
+    for (int k = 0; k < caustic_frames; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CAUST%02d.BMP", k);
+        register_texture(name, alpha_opaque, mode_caustic);
+    }
+    for (const Registration& r : caption_registrations)
+        register_texture(r.name, r.alpha, r.mode);
+}
+
+void create_crossfade_texture()
+{
+    staging_width = 512;
+    staging_height = 512;
+    upload_texture_rgb(crossfade_texture);
+}
+
+void fetch_extension_entry_points()
+{
+    active_texture_arb = reinterpret_cast<ActiveTextureProc>(platform_gl_proc("glActiveTextureARB"));
+    multi_tex_coord_2f_arb = reinterpret_cast<MultiTexCoord2fProc>(platform_gl_proc("glMultiTexCoord2fARB"));
+    platform_set_swap_interval(1);
+}
+
+// A missing, unreadable or corrupt track, or no sound device, leaves the show silent
+// with one line saying why.
+void start_music()
+{
+    char file_name[260] = {};
+    std::strncpy(file_name, "music.mp3", sizeof file_name - 1);
+    const char* why = nullptr;
+    if (!platform_music_open(file_name, &why)) {
+        std::fprintf(stderr, "halvekin: playing without music: %s: %s\n", file_name, why ? why : "cannot be played");
+        return;
+    }
+    platform_music_play_looped();
+}
+
+void set_resting_state()
+{
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+int random_next()
+{
+    random_seed = random_seed * 214013u + 2531011u;
+    return int((random_seed >> 16) & 0x7FFF);
+}
+
+float glitch_direction(int r)
+{
+    return double(r) / 32768 > 0.5 ? 1.0f : -1.0f;
+}
+
+void build_random_fields()
+{
+    for (auto& p : point_field) {
+        p[0] = float(random_next()) / 16384 - 1;
+        p[1] = float(random_next()) / 16384 - 1;
+        p[2] = float(random_next()) / 8192;
+    }
+    for (auto& line : glitch_lines) {
+        line[0] = float(random_next()) / 16384 - 1;
+        line[1] = float(random_next()) / 16384 - 1;
+        line[2] = float(double(random_next()) * double(length_step) + double(length_min));
+        line[3] = glitch_direction(random_next());
+    }
+}
+
 void start_show()
 {
+    present_loading_picture();
+    register_special_textures();
+    build_random_fields();
+    load_texture_archive();
+    load_mesh_archive();
+    resolve_material_textures();
+    create_crossfade_texture();
+    for (int m = 0; m < mesh_count; ++m)
+        center_mesh(m, 1, 1, 1);
+    fetch_extension_entry_points();
+    glPushAttrib(GL_TEXTURE_BIT);
+    start_music();
+    set_resting_state();
 }

@@ -4,7 +4,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <string>
 
 namespace {
 
@@ -248,18 +255,52 @@ uint32_t platform_tick_ms()
     return SDL_GetTicks();
 }
 
+namespace {
+
+// The decoders print their own notes on a damaged file; the show says why in one
+// line instead, so their stderr output is dropped while a track is opened.
+Mix_Music* load_music_quietly(const char* path)
+{
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0)
+        dup2(null, 2);
+    Mix_Music* loaded = Mix_LoadMUS(path);
+    std::fflush(stderr);
+    if (saved >= 0 && null >= 0)
+        dup2(saved, 2);
+    if (null >= 0)
+        close(null);
+    if (saved >= 0)
+        close(saved);
+    return loaded;
+}
+
+} // namespace
+
 bool platform_music_open(const char* path, const char** why)
 {
+    static std::string reason;
+    if (FILE* f = std::fopen(path, "rb")) {
+        std::fclose(f);
+    } else {
+        reason = std::string("cannot be read from the working directory (") + std::strerror(errno) + ")";
+        *why = reason.c_str();
+        return false;
+    }
     if (!audio_open) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44'100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-            *why = SDL_GetError();
+            reason = std::string("no sound device (") + SDL_GetError() + ")";
+            *why = reason.c_str();
             return false;
         }
         audio_open = true;
     }
-    music = Mix_LoadMUS(path);
+    music = load_music_quietly(path);
     if (!music) {
-        *why = Mix_GetError();
+        reason = std::string("not a playable MP3 (") + Mix_GetError() + ")";
+        *why = reason.c_str();
         return false;
     }
     return true;

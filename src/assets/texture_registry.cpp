@@ -1,0 +1,126 @@
+#include "assets/texture_registry.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "assets/resources.h"
+
+TextureRegistry texture_registry;
+uint8_t caustic_luminance[luminance_slots * 4096];
+int32_t next_luminance_slot = 0;
+
+namespace {
+
+constexpr int32_t caustic_waiting = -1;
+constexpr int32_t edge_mask = -266;
+
+void upload(uint32_t gl_name, GLint format)
+{
+    glBindTexture(GL_TEXTURE_2D, gl_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, staging_width, staging_height, 0, GLenum(format), GL_UNSIGNED_BYTE,
+                 staging_pixels);
+}
+
+} // namespace
+
+void keep_caustic_luminance(int32_t index)
+{
+    const int32_t slot = next_luminance_slot;
+    for (int32_t y = 0; y < staging_height; ++y)
+        for (int32_t x = 0; x < staging_width; ++x) {
+            const uint8_t* p = &staging_pixels[3 * (y * staging_width + x)];
+            caustic_luminance[slot * 4096 + y * staging_height + x] = uint8_t((p[0] + p[1] + p[2]) / 3);
+        }
+    texture_registry.modes[index] = slot;
+    next_luminance_slot += 1;
+}
+
+// From the last pixel back, so no RGB byte is overwritten before it is read.
+void make_edge_mask()
+{
+    const int32_t n = staging_height * staging_height;
+    for (int32_t p = n - 1; p >= 0; --p) {
+        const uint8_t* rgb = &staging_pixels[3 * p];
+        const int lum = (rgb[0] + rgb[1] + rgb[2]) / 3;
+        uint8_t* rgba = &staging_pixels[4 * p];
+        rgba[3] = uint8_t(255 - lum);
+        rgba[0] = rgba[1] = rgba[2] = 0;
+    }
+}
+
+void reset_texture_registry()
+{
+    texture_registry.last_texture_index = -1;
+}
+
+void register_texture(const char* name, int32_t alpha, int32_t mode)
+{
+    if (find_texture(name) != -1)
+        return;
+    const int32_t i = ++texture_registry.last_texture_index;
+    std::strcpy(texture_registry.names[i], name);
+    texture_registry.gl_names[i] = registry_gl_base + uint32_t(i);
+    texture_registry.alphas[i] = alpha;
+    texture_registry.modes[i] = mode == mode_caustic ? caustic_waiting : mode == mode_edge_mask ? edge_mask : 0;
+}
+
+int32_t find_texture(const char* name)
+{
+    int32_t found = -1;
+    for (int32_t i = 0; i <= texture_registry.last_texture_index; ++i)
+        if (std::strcmp(texture_registry.names[i], name) == 0)
+            found = i;
+    return found;
+}
+
+void bind_texture(int32_t index)
+{
+    glBindTexture(GL_TEXTURE_2D, texture_registry.gl_names[index]);
+}
+
+void upload_texture_rgb(uint32_t gl_name)
+{
+    upload(gl_name, GL_RGB);
+}
+
+void upload_texture_rgba(uint32_t gl_name)
+{
+    upload(gl_name, GL_RGBA);
+}
+
+void load_texture_archive()
+{
+    static ArchiveEntry directory[max_archive_entries];
+    open_resource(texture_archive_id);
+    const int count = read_archive_directory(directory);
+    for (int k = 0; k < count; ++k) {
+        int32_t i = find_texture(directory[k].name);
+        if (i == -1) {
+            register_texture(directory[k].name, alpha_opaque, 0);
+            i = find_texture(directory[k].name);
+        }
+        const uint32_t gl_name = texture_registry.gl_names[i];
+        const int32_t alpha = texture_registry.alphas[i];
+        if (alpha == alpha_opaque) {
+            decode_bmp_rgb();
+            if (texture_registry.modes[i] != edge_mask)
+                upload_texture_rgb(gl_name);
+        }
+        if (texture_registry.modes[i] == caustic_waiting)
+            keep_caustic_luminance(i);
+        if (texture_registry.modes[i] == edge_mask) {
+            make_edge_mask();
+            upload_texture_rgba(gl_name);
+        }
+        if (alpha == alpha_keyed) {
+            decode_bmp_rgba_keyed();
+            upload_texture_rgba(gl_name);
+        } else if (alpha != alpha_opaque) {
+            decode_bmp_rgba_alpha(alpha);
+            upload_texture_rgba(gl_name);
+        }
+    }
+}

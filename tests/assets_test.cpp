@@ -1,0 +1,279 @@
+// Decoding, the texture registry and mesh building on small fixtures written here,
+// uploaded to a real GL context where the result is a texture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "assets/meshes.h"
+#include "assets/resources.h"
+#include "assets/texture_registry.h"
+#include "gl_context.h"
+
+namespace {
+
+void put_u16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v)
+{
+    put_u16(out, v & 0xFFFF);
+    put_u16(out, v >> 16);
+}
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// A BMP of the subset: rows bottom-up; pixels[0] is the bottom-left pixel.
+std::vector<uint8_t> bmp(int w, int h, const std::vector<Rgb>& pixels, uint32_t file_size_extra = 0)
+{
+    std::vector<uint8_t> out = {'B', 'M'};
+    put_u32(out, uint32_t(54 + 3 * w * h) + file_size_extra);
+    put_u32(out, 0);
+    put_u32(out, 54);
+    put_u32(out, 40);
+    put_u32(out, uint32_t(w));
+    put_u32(out, uint32_t(h));
+    put_u16(out, 1);
+    put_u16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        put_u32(out, 0);
+    for (const Rgb& p : pixels) {
+        out.push_back(p.b);
+        out.push_back(p.g);
+        out.push_back(p.r);
+    }
+    return out;
+}
+
+void read_from(const std::vector<uint8_t>& bytes)
+{
+    resource_data = bytes.data();
+    read_cursor = 0;
+}
+
+TEST(Decoding, BottomLeftPixelLandsAtTextureOrigin)
+{
+    std::vector<Rgb> pixels(16, Rgb{0, 0, 255});
+    pixels[0] = {255, 0, 0}; // first stored row is the bottom row
+    const auto file = bmp(4, 4, pixels);
+    read_from(file);
+    decode_bmp_rgb();
+    EXPECT_EQ(read_cursor, file.size());
+    EXPECT_EQ(staging_width, 4);
+    EXPECT_EQ(staging_height, 4);
+    upload_texture_rgb(4000);
+    uint8_t texels[4 * 4 * 3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+    EXPECT_EQ(texels[0], 255); // texture coordinate (0, 0): red
+    EXPECT_EQ(texels[2], 0);
+    EXPECT_EQ(texels[3 * 15 + 2], 255); // top right: blue
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);
+}
+
+TEST(Decoding, AlphaForms)
+{
+    const auto file = bmp(4, 1, {{0, 0, 0}, {0, 0, 1}, {255, 255, 255}, {1, 0, 0}});
+    read_from(file);
+    decode_bmp_rgba_keyed();
+    EXPECT_EQ(staging_pixels[3], 0);    // exact black: transparent
+    EXPECT_EQ(staging_pixels[7], 255);  // (0, 0, 1) stays opaque
+    EXPECT_EQ(staging_pixels[6], 1);
+    EXPECT_EQ(staging_pixels[11], 255);
+    EXPECT_EQ(staging_pixels[15], 255);
+    read_from(file);
+    decode_bmp_rgba_alpha(0x1234);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(staging_pixels[4 * p + 3], 0x34);
+}
+
+TEST(Decoding, AFileSizeTwoLargerChangesNothingAndBlobsFollowEachOther)
+{
+    // An archive of two pictures, the first with a file-size field 2 too large.
+    const auto first = bmp(4, 1, {{10, 20, 30}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 2);
+    const auto second = bmp(4, 1, {{40, 50, 60}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    std::vector<uint8_t> archive;
+    put_u16(archive, 2);
+    for (const char* name : {"A.BMP", "B.BMP"}) {
+        archive.insert(archive.end(), name, name + 6);
+        put_u16(archive, 1);
+        put_u32(archive, uint32_t(first.size()));
+    }
+    archive.insert(archive.end(), first.begin(), first.end());
+    archive.insert(archive.end(), second.begin(), second.end());
+    read_from(archive);
+    ArchiveEntry directory[max_archive_entries];
+    ASSERT_EQ(read_archive_directory(directory), 2);
+    EXPECT_STREQ(directory[1].name, "B.BMP");
+    EXPECT_EQ(directory[0].size, first.size());
+    decode_bmp_rgb();
+    EXPECT_EQ(staging_pixels[0], 10);
+    decode_bmp_rgb();
+    EXPECT_EQ(staging_pixels[0], 40);
+    EXPECT_EQ(read_cursor, archive.size());
+
+    const std::vector<uint8_t> empty = {0, 0};
+    read_from(empty);
+    EXPECT_EQ(read_archive_directory(directory), 0);
+    EXPECT_EQ(read_cursor, 2u);
+}
+
+TEST(Registry, RegistersOnceAndFindsByExactName)
+{
+    reset_texture_registry();
+    EXPECT_EQ(find_texture("ANY.BMP"), -1);
+    register_texture("A.BMP", alpha_opaque, 0);
+    register_texture("B.BMP", alpha_keyed, 0);
+    register_texture("A.BMP", 0, mode_caustic); // ignored: the first registration holds
+    EXPECT_EQ(texture_registry.last_texture_index, 1);
+    EXPECT_EQ(find_texture("A.BMP"), 0);
+    EXPECT_EQ(find_texture("B.BMP"), 1);
+    EXPECT_EQ(find_texture("a.bmp"), -1);
+    EXPECT_EQ(texture_registry.modes[0], 0);
+    EXPECT_EQ(texture_registry.gl_names[1], 2001u);
+    EXPECT_EQ(texture_registry.alphas[1], 255);
+    register_texture("C.BMP", 0, mode_caustic);
+    register_texture("D.BMP", 0, mode_edge_mask);
+    register_texture("E.BMP", 0, 7);
+    EXPECT_EQ(texture_registry.modes[2], -1);
+    EXPECT_EQ(texture_registry.modes[3], -266);
+    EXPECT_EQ(texture_registry.modes[4], 0);
+}
+
+TEST(Registry, CausticLuminanceAndEdgeMask)
+{
+    std::vector<Rgb> pixels(64 * 64, Rgb{0, 0, 0});
+    pixels[0] = {10, 20, 31};
+    pixels[64 * 2 + 5] = {255, 255, 254}; // row 2 from the bottom, column 5
+    const auto caustic = bmp(64, 64, pixels);
+    reset_texture_registry();
+    register_texture("CAUST.BMP", 0, mode_caustic);
+    next_luminance_slot = 31;
+    read_from(caustic);
+    decode_bmp_rgb();
+    keep_caustic_luminance(0);
+    EXPECT_EQ(caustic_luminance[31 * 4096 + 0], 20);
+    EXPECT_EQ(caustic_luminance[31 * 4096 + 2 * 64 + 5], 254);
+    EXPECT_EQ(texture_registry.modes[0], 31);
+    EXPECT_EQ(next_luminance_slot, 32);
+    next_luminance_slot = 0;
+
+    const auto edges = bmp(4, 4, {{255, 255, 255}, {0, 0, 0}, {90, 90, 91}, {200, 100, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+    read_from(edges);
+    decode_bmp_rgb();
+    make_edge_mask();
+    const uint8_t expected[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 165}, {0, 0, 0, 155}};
+    for (int p = 0; p < 4; ++p)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(staging_pixels[4 * p + c], expected[p][c]) << "pixel " << p << " channel " << c;
+    EXPECT_EQ(staging_pixels[4 * 15 + 3], 255);
+}
+
+// A mesh payload; positions in units, written as fixed point x, z, y.
+struct MeshFixture {
+    std::vector<uint8_t> bytes;
+    MeshFixture(const std::vector<std::array<uint32_t, 3>>& fixed_xyz, const std::vector<std::array<uint16_t, 3>>& faces)
+    {
+        put_u16(bytes, uint32_t(faces.size()));
+        put_u16(bytes, uint32_t(fixed_xyz.size()));
+        put_u16(bytes, 2);
+        put_u16(bytes, 0);
+        for (char c : std::string("ONE.BMP"))
+            bytes.push_back(uint8_t(c));
+        bytes.push_back(0);
+        put_u16(bytes, 1);
+        for (char c : std::string("TWO.BMP"))
+            bytes.push_back(uint8_t(c));
+        bytes.push_back(0);
+        for (const auto& p : fixed_xyz) {
+            put_u32(bytes, p[0]);
+            put_u32(bytes, p[2]);
+            put_u32(bytes, p[1]);
+            bytes.push_back(255);
+            bytes.push_back(0);
+        }
+        for (const auto& f : faces)
+            for (uint16_t i : f)
+                put_u16(bytes, i);
+    }
+};
+
+constexpr uint32_t one = 65535;
+
+TEST(Meshes, FixedPointNormalsBoundsAndGroups)
+{
+    reset_texture_registry();
+    // Vertex 0 is stored as (65535, 131070, 0): x 1, z 2, y 0. Vertex 3 joins no face.
+    const MeshFixture fixture({{one, 0, 2 * one}, {0, 0, 0}, {0, 0, one}, {0, one, 0}, {one, 0, 0}},
+                              {{1, 2, 3}, {1, 4, 2}, {1, 1, 2}});
+    read_from(fixture.bytes);
+    load_mesh(0, 1.0f);
+    EXPECT_EQ(read_cursor, fixture.bytes.size());
+    const Mesh& m = meshes[0];
+    EXPECT_EQ(m.face_count, 3);
+    EXPECT_EQ(m.vertex_count, 5);
+    EXPECT_FLOAT_EQ(m.positions[0][0], 1);
+    EXPECT_FLOAT_EQ(m.positions[0][1], 0);
+    EXPECT_FLOAT_EQ(m.positions[0][2], 2);
+    EXPECT_FLOAT_EQ(m.tex_coords[0][0], 255.0f / 256);
+    EXPECT_FLOAT_EQ(m.tex_coords[0][1], 0);
+    ASSERT_EQ(m.group_count, 2);
+    EXPECT_EQ(m.groups[1].first_face, 1);
+    EXPECT_STREQ(m.groups[1].texture_name, "TWO.BMP");
+    EXPECT_EQ(m.groups[2].first_face, 0); // the terminating entry
+    EXPECT_EQ(find_texture("TWO.BMP"), 1); // group names are registered
+
+    const float face1[3] = {face_normals[1][0], face_normals[1][1], face_normals[1][2]};
+    EXPECT_FLOAT_EQ(face1[0], 1); // (P1 - P0) x (P1 - P2) of (0,0,0), (0,0,1), (0,1,0)
+    EXPECT_FLOAT_EQ(face_normals[2][1], 1);
+    // A degenerate face (two equal vertices) gets (0, 0, 1).
+    EXPECT_FLOAT_EQ(face_normals[3][0], 0);
+    EXPECT_FLOAT_EQ(face_normals[3][2], 1);
+    // Vertex 3 is in face 1 alone; vertex 2 in faces 1, 2, 3; vertex 1 twice in face 3,
+    // so the degenerate normal counts twice for it.
+    EXPECT_NEAR(m.vertex_normals[3][0], 1, 1e-6);
+    const double third = 1 / std::sqrt(3.0), sixth = 1 / std::sqrt(6.0);
+    EXPECT_NEAR(m.vertex_normals[2][0], third, 1e-6);
+    EXPECT_NEAR(m.vertex_normals[2][2], third, 1e-6);
+    EXPECT_NEAR(m.vertex_normals[1][1], sixth, 1e-6);
+    EXPECT_NEAR(m.vertex_normals[1][2], 2 * sixth, 1e-6);
+    EXPECT_FLOAT_EQ(m.vertex_normals[0][2], 1); // in no face
+    EXPECT_FLOAT_EQ(m.bounds[1], 1);
+    EXPECT_FLOAT_EQ(m.bounds[5], 2);
+}
+
+TEST(Meshes, SharedVertexNormalIsTheNormalisedAverage)
+{
+    // Faces with normals (1, 0, 0) and (0, 1, 0) sharing vertex 0.
+    const MeshFixture fixture({{0, 0, 0}, {0, 0, one}, {0, one, 0}, {one, 0, 0}}, {{0, 1, 2}, {0, 3, 1}});
+    read_from(fixture.bytes);
+    load_mesh(1, 1.0f);
+    const float r = float(1 / std::sqrt(2.0));
+    EXPECT_NEAR(meshes[1].vertex_normals[0][0], r, 1e-7);
+    EXPECT_NEAR(meshes[1].vertex_normals[0][1], r, 1e-7);
+    EXPECT_NEAR(meshes[1].vertex_normals[0][2], 0, 1e-7);
+}
+
+TEST(Meshes, CentringMovesOnlyTheAxesFlaggedExactlyOne)
+{
+    const MeshFixture fixture({{0, 0, 0}, {2 * one, 4 * one, 6 * one}, {one, one, one}}, {{0, 1, 2}});
+    read_from(fixture.bytes);
+    load_mesh(2, 1.0f);
+    center_mesh(2, 2, 1, 1);
+    EXPECT_FLOAT_EQ(meshes[2].positions[1][0], 2); // x: flag 2 does nothing
+    EXPECT_FLOAT_EQ(meshes[2].positions[1][1], 2);
+    EXPECT_FLOAT_EQ(meshes[2].positions[1][2], 3);
+    EXPECT_FLOAT_EQ(meshes[2].bounds[3], 4); // bounds keep the loaded values
+    center_mesh(2, 1, 0, 0);
+    EXPECT_FLOAT_EQ(meshes[2].positions[1][0], 1);
+    EXPECT_FLOAT_EQ(meshes[2].positions[0][0], -1);
+}
+
+} // namespace

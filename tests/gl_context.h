@@ -1,0 +1,20 @@
+// A real OpenGL context for the rendering tests: Mesa's software renderer through
+// SDL's offscreen driver (no display needed), 800 × 600, made current once per
+// test process. Helpers read pixels back in the show's screen coordinates.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The pixel at x from the left, y from the top of the 800 × 600 frame.
+std::array<uint8_t, 4> pixel_at(int x, int y);
+// Clears to black, resets the matrices to the identity and pushes the modelview
+// once, as the frame driver does at the start of a frame.
+void begin_test_frame();
+void end_test_frame();
+// A square RGBA texture of one colour per half (left, right), registered under
+// name in a fresh registry; returns its index.
+int32_t make_test_texture(const char* name, std::array<uint8_t, 4> left, std::array<uint8_t, 4> right, int side = 512);

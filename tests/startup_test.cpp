@@ -1,0 +1,231 @@
+// The start-up sequence on the embedded content: the registry table, the caustic
+// luminance tables, the meshes, the random fields, the GL state it leaves, and the
+// show starting without its music.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/archive_format.h"
+#include "archive/show_names.h"
+#include "assets/meshes.h"
+#include "assets/resources.h"
+#include "assets/texture_registry.h"
+#include "gl_context.h"
+#include "host/start_show.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs start_show once per process, in a working directory of the test's choice.
+std::string run_start_show(const char* music_bytes, size_t music_size)
+{
+    const fs::path dir = fs::temp_directory_path() / ("halvekin-startup-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    if (music_bytes) {
+        std::ofstream(dir / "music.mp3", std::ios::binary).write(music_bytes, std::streamsize(music_size));
+    }
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    random_seed = 1;
+    next_luminance_slot = 0;
+    testing::internal::CaptureStderr();
+    start_show();
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    return err;
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { stderr_text = run_start_show(nullptr, 0); }
+    static inline std::string stderr_text;
+};
+
+// The registry order: the 43 start-up registrations, then the archive's order.
+std::vector<std::string> expected_registry()
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < 32; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CAUST%02d.BMP", k);
+        names.push_back(name);
+    }
+    for (const char* n : {"EDGES.BMP", "SCENE01.BMP", "SCENE05.BMP", "SCENE10.BMP", "SCENE11.BMP", "SCENE13.BMP",
+                          "SCENE14.BMP", "SCENE16.BMP", "SCENE17.BMP", "SCENE22.BMP", "SCENE23.BMP"})
+        names.push_back(n);
+    for (const auto& p : show_names::texture_archive())
+        if (std::find(names.begin(), names.end(), p.name) == names.end())
+            names.push_back(p.name);
+    return names;
+}
+
+int side_of(const std::string& name)
+{
+    for (const auto& p : show_names::texture_archive())
+        if (name == p.name)
+            return p.side;
+    return 0;
+}
+
+TEST_F(StartUp, RegistryHoldsTheWholeTableUploaded)
+{
+    const auto names = expected_registry();
+    ASSERT_EQ(names.size(), 150u);
+    EXPECT_EQ(texture_registry.last_texture_index, 149);
+    for (int i = 0; i < 150; ++i) {
+        EXPECT_EQ(find_texture(names[size_t(i)].c_str()), i) << names[size_t(i)];
+        EXPECT_EQ(texture_registry.gl_names[i], 2000u + uint32_t(i));
+        bind_texture(i);
+        GLint width = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(width, side_of(names[size_t(i)])) << names[size_t(i)];
+        const bool rgba = i >= 32 && i <= 42; // the edge mask and the keyed captions
+        EXPECT_EQ(format, rgba ? GL_RGBA : GL_RGB) << names[size_t(i)];
+    }
+    EXPECT_EQ(find_texture("8BUKV-01.BMP"), 83);
+    EXPECT_EQ(find_texture("00_0001.BMP"), 103);
+    EXPECT_EQ(find_texture("01_0001.BMP") + 15, find_texture("01_0016.BMP"));
+    EXPECT_EQ(find_texture("CAUST00.BMP") + 31, find_texture("CAUST31.BMP"));
+    EXPECT_TRUE(glIsTexture(5000));
+    EXPECT_TRUE(glIsTexture(7770));
+}
+
+TEST_F(StartUp, LuminanceSlot31BelongsToTheLastCausticFrame)
+{
+    EXPECT_EQ(texture_registry.modes[31], 31);
+    EXPECT_EQ(next_luminance_slot, 32);
+    size_t size = 0;
+    const uint8_t* data = platform_resource(888, &size);
+    std::vector<archive_format::Entry> entries;
+    ASSERT_FALSE(archive_format::read_archive(std::vector<uint8_t>(data, data + size), entries));
+    const auto it = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == "CAUST31.BMP"; });
+    ASSERT_NE(it, entries.end());
+    archive_format::Image image; // top row first
+    ASSERT_FALSE(archive_format::read_bmp(it->blob.data(), it->blob.size(), 0, image));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = &image.rgb[size_t(3 * ((63 - y) * 64 + x))];
+            ASSERT_EQ(caustic_luminance[31 * 4096 + y * 64 + x], (p[0] + p[1] + p[2]) / 3) << x << ", " << y;
+        }
+}
+
+TEST_F(StartUp, MeshesAreLoadedResolvedAndCentred)
+{
+    struct Row {
+        int faces, vertices;
+        std::vector<std::pair<int, const char*>> groups;
+    };
+    const Row rows[21] = {
+        {5880, 3028, {{0, "-05.BMP"}}}, {3756, 2912, {{0, "-03.BMP"}}}, {1148, 1146, {{0, "HR_00.BMP"}, {398, "HR_01.BMP"}}},
+        {1260, 658, {{0, "ODUV_01.BMP"}, {36, "ODUV_02.BMP"}, {324, "ODUV_03.BMP"}}}, {3666, 1901, {{0, "-02.BMP"}}},
+        {960, 490, {{0, "VAU.BMP"}}}, {20, 12, {{0, "H_01.BMP"}}},
+        {1136, 756, {{0, "T-00.BMP"}, {192, "T-01.BMP"}, {512, "T-02.BMP"}}},
+        {288, 495, {{0, "HR_00.BMP"}, {12, "HR_04.BMP"}, {36, "HR_05.BMP"}, {132, "MON_01.BMP"}, {252, "8BUKV-01.BMP"}}},
+        {1408, 928, {{0, "T-03.BMP"}}}, {896, 538, {{0, "MUH_00.BMP"}, {432, "MUH_01.BMP"}, {736, "MUH_02.BMP"}}},
+        {500, 301, {{0, "0-0.BMP"}}}, {2136, 1106, {{0, "CV_00.BMP"}, {696, "CV_01.BMP"}, {1896, "T-01.BMP"}}},
+        {2376, 1254, {{0, "GOLD_00.BMP"}, {288, "GOLD.BMP"}}}, {3420, 1845, {{0, "CTREM_00.BMP"}}},
+        {80, 64, {{0, "ASTER.BMP"}}}, {1088, 1549, {{0, "SS_02.BMP"}, {992, "SS_03.BMP"}}}, {80, 66, {{0, "SPH_01.BMP"}}},
+        {785, 659, {{0, "-04.BMP"}}}, {2304, 1434, {{0, "MUSOR.BMP"}}},
+        {1556, 997, {{0, "KRD_00.BMP"}, {20, "GOLD_01.BMP"}, {1316, "KRD_03.BMP"}, {1476, "KRD_01.BMP"}}},
+    };
+    ASSERT_EQ(mesh_count, 21);
+    for (int k = 0; k < 21; ++k) {
+        const Mesh& m = meshes[k];
+        EXPECT_EQ(m.face_count, rows[k].faces) << k;
+        EXPECT_EQ(m.vertex_count, rows[k].vertices) << k;
+        ASSERT_EQ(m.group_count, int(rows[k].groups.size())) << k;
+        for (int g = 0; g < m.group_count; ++g) {
+            EXPECT_EQ(m.groups[g].first_face, rows[k].groups[size_t(g)].first) << k;
+            EXPECT_EQ(m.groups[g].texture_index, find_texture(rows[k].groups[size_t(g)].second)) << k;
+            EXPECT_GE(m.groups[g].texture_index, 0) << k;
+        }
+        EXPECT_FLOAT_EQ(m.bounds[0], 0) << k; // bounds as loaded
+        // Centred: the loaded middle now lies at the origin on every axis.
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (int i = 0; i < m.vertex_count; ++i)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], m.positions[i][a]);
+                hi[a] = std::max(hi[a], m.positions[i][a]);
+            }
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(lo[a] + hi[a], 0, 1e-5) << k << " axis " << a;
+    }
+}
+
+TEST_F(StartUp, RandomFieldsFollowTheOneGenerator)
+{
+    EXPECT_FLOAT_EQ(point_field[0][0], 41.0f / 16384 - 1);
+    EXPECT_FLOAT_EQ(point_field[0][1], 18467.0f / 16384 - 1);
+    EXPECT_FLOAT_EQ(point_field[0][2], 6334.0f / 8192);
+    random_seed = 1;
+    EXPECT_EQ(random_next(), 41);
+    EXPECT_EQ(random_next(), 18467);
+    EXPECT_EQ(random_next(), 6334);
+    EXPECT_EQ(random_next(), 26500);
+    // The glitch lines follow the 30 000 draws of the point field.
+    random_seed = 1;
+    for (int i = 0; i < 30'000; ++i)
+        random_next();
+    const float y = float(random_next()) / 16384 - 1, x = float(random_next()) / 16384 - 1;
+    EXPECT_EQ(glitch_lines[0][0], y);
+    EXPECT_EQ(glitch_lines[0][1], x);
+    for (const auto& line : glitch_lines) {
+        EXPECT_GE(line[2], 0.1f);
+        EXPECT_LT(line[2], 0.3f);
+        EXPECT_TRUE(line[3] == 1.0f || line[3] == -1.0f);
+    }
+}
+
+TEST(RandomFields, DirectionThreshold)
+{
+    EXPECT_EQ(glitch_direction(0), -1.0f);
+    EXPECT_EQ(glitch_direction(16384), -1.0f); // exactly one half is not above it
+    EXPECT_EQ(glitch_direction(16385), 1.0f);
+    EXPECT_EQ(glitch_direction(32767), 1.0f);
+}
+
+TEST_F(StartUp, LeavesTheRestingState)
+{
+    GLint value = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &value);
+    EXPECT_EQ(value, 1);
+    glGetIntegerv(GL_BLEND_SRC, &value);
+    EXPECT_EQ(value, GL_SRC_COLOR);
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_DST_COLOR);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glGetIntegerv(GL_MATRIX_MODE, &value);
+    EXPECT_EQ(value, GL_MODELVIEW);
+    // The saved texture state: unit 0, 2D texturing on, the crossfade texture, modulate.
+    glPopAttrib();
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, 5000);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    EXPECT_EQ(value, GL_TEXTURE0);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    EXPECT_EQ(value, GL_MODULATE);
+    glPushAttrib(GL_TEXTURE_BIT);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // Without music.mp3 the show starts all the same, saying so once.
+    EXPECT_NE(stderr_text.find("playing without music: music.mp3"), std::string::npos) << stderr_text;
+    EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1) << stderr_text;
+}
+
+TEST(Music, ACorruptTrackLeavesTheShowSilentWithOneLine)
+{
+    const char garbage[] = "ID3\x03\0\0\0\0\0\0this is not an mp3 stream at all, just text pretending";
+    const std::string err = run_start_show(garbage, sizeof garbage);
+    EXPECT_NE(err.find("playing without music: music.mp3"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(texture_registry.last_texture_index, 149); // the rest of start-up ran
+}
+
+} // namespace
