@@ -1,0 +1,102 @@
+// halvekin-bench-startup: times the start-up sequence (decoding and uploading the
+// 150 pictures, building the 21 meshes) on Mesa's offscreen context, against the
+// floor for that work measured in the same run: copying the same resource bytes
+// and uploading the same pixels with one glTexImage2D each.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "assets/resources.h"
+#include "assets/texture_registry.h"
+#include "host/host.h"
+#include "host/start_show.h"
+#include "platform/platform.h"
+
+namespace {
+
+double now_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The floor: the resources' bytes copied once, and every picture's pixels uploaded
+// with one glTexImage2D, sizes and formats as the show uploads them.
+double floor_once(const std::vector<int>& sides)
+{
+    static std::vector<uint8_t> copy(32 << 20);
+    static std::vector<uint8_t> pixels(512 * 512 * 4, 128);
+    const double start = now_ms();
+    size_t at = 0;
+    for (int id : {loading_picture_id, texture_archive_id, mesh_archive_id}) {
+        size_t size = 0;
+        const uint8_t* data = platform_resource(id, &size);
+        std::memcpy(copy.data() + at, data, size);
+        at += size;
+    }
+    for (size_t i = 0; i < sides.size(); ++i) {
+        glBindTexture(GL_TEXTURE_2D, 6000 + GLuint(i));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, sides[i], sides[i], 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    glFinish();
+    return now_ms() - start;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const char* why = nullptr;
+    if (!platform_init(&why) || !platform_create_window("bench", 0, 0, 800, 600, &why) ||
+        !platform_create_gl_context(&why)) {
+        std::fprintf(stderr, "halvekin-bench-startup: no OpenGL context: %s\n", why ? why : "");
+        return 1;
+    }
+    client_rect = {0, 0, 800, 600};
+    init_gl_state(800, 600);
+
+    std::vector<double> startup, floor;
+    std::vector<int> sides;
+    for (int r = 0; r < runs; ++r) {
+        random_seed = 1;
+        next_luminance_slot = 0;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLint depth = 0;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+        if (depth > 0)
+            glPopAttrib();
+        const double start = now_ms();
+        start_show();
+        glFinish();
+        startup.push_back(now_ms() - start);
+        if (sides.empty())
+            for (int i = 0; i <= texture_registry.last_texture_index; ++i) {
+                bind_texture(i);
+                GLint w = 0;
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+                sides.push_back(w);
+            }
+        floor.push_back(floor_once(sides));
+    }
+    const double s = median(startup), f = median(floor);
+    std::printf("start_show (decode + upload of %d pictures, 21 meshes): median %.1f ms over %d runs\n",
+                texture_registry.last_texture_index + 1, s, runs);
+    std::printf("floor (copy of the resource bytes + one glTexImage2D a picture): median %.1f ms\n", f);
+    std::printf("ratio: %.2f\n", s / f);
+    platform_shutdown();
+    return 0;
+}
