@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "assets/resources.h"
 #include "assets/texture_registry.h"
 #include "host/host.h"
+#include "host/start_show.h"
 #include "platform/platform.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,6 +38,36 @@ public:
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
 
 } // namespace
+
+std::string start_show_in_scratch_directory(const char* music_bytes, size_t music_size)
+{
+    const fs::path dir = fs::temp_directory_path() / ("halvekin-startup-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    if (music_bytes)
+        std::ofstream(dir / "music.mp3", std::ios::binary).write(music_bytes, std::streamsize(music_size));
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    random_seed = 1;
+    next_luminance_slot = 0;
+    GLint depth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    if (depth > 0) // a second start-up in one process: one saved texture state only
+        glPopAttrib();
+    testing::internal::CaptureStderr();
+    start_show();
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    return err;
+}
+
+void ensure_show_loaded()
+{
+    static bool loaded = false;
+    if (!loaded)
+        start_show_in_scratch_directory(nullptr, 0);
+    loaded = true;
+}
 
 std::array<uint8_t, 4> pixel_at(int x, int y)
 {

@@ -20,29 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs start_show once per process, in a working directory of the test's choice.
-std::string run_start_show(const char* music_bytes, size_t music_size)
-{
-    const fs::path dir = fs::temp_directory_path() / ("halvekin-startup-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    if (music_bytes) {
-        std::ofstream(dir / "music.mp3", std::ios::binary).write(music_bytes, std::streamsize(music_size));
-    }
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
-    random_seed = 1;
-    next_luminance_slot = 0;
-    testing::internal::CaptureStderr();
-    start_show();
-    const std::string err = testing::internal::GetCapturedStderr();
-    fs::current_path(previous);
-    fs::remove_all(dir);
-    return err;
-}
-
 class StartUp : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { stderr_text = run_start_show(nullptr, 0); }
+    static void SetUpTestSuite() { stderr_text = start_show_in_scratch_directory(nullptr, 0); }
     static inline std::string stderr_text;
 };
 
@@ -222,7 +202,7 @@ TEST_F(StartUp, LeavesTheRestingState)
 TEST(Music, ACorruptTrackLeavesTheShowSilentWithOneLine)
 {
     const char garbage[] = "ID3\x03\0\0\0\0\0\0this is not an mp3 stream at all, just text pretending";
-    const std::string err = run_start_show(garbage, sizeof garbage);
+    const std::string err = start_show_in_scratch_directory(garbage, sizeof garbage);
     EXPECT_NE(err.find("playing without music: music.mp3"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(texture_registry.last_texture_index, 149); // the rest of start-up ran

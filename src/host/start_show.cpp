@@ -86,13 +86,6 @@ void create_crossfade_texture()
     upload_texture_rgb(crossfade_texture);
 }
 
-void fetch_extension_entry_points()
-{
-    active_texture_arb = reinterpret_cast<ActiveTextureProc>(platform_gl_proc("glActiveTextureARB"));
-    multi_tex_coord_2f_arb = reinterpret_cast<MultiTexCoord2fProc>(platform_gl_proc("glMultiTexCoord2fARB"));
-    platform_set_swap_interval(1);
-}
-
 // A missing, unreadable or corrupt track, or no sound device, leaves the show silent
 // with one line saying why.
 void start_music()
@@ -118,6 +111,13 @@ void set_resting_state()
 }
 
 } // namespace
+
+void fetch_extension_entry_points()
+{
+    active_texture_arb = reinterpret_cast<ActiveTextureProc>(platform_gl_proc("glActiveTextureARB"));
+    multi_tex_coord_2f_arb = reinterpret_cast<MultiTexCoord2fProc>(platform_gl_proc("glMultiTexCoord2fARB"));
+    platform_set_swap_interval(1);
+}
 
 int random_next()
 {

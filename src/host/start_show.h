@@ -22,6 +22,9 @@ using MultiTexCoord2fProc = void (*)(unsigned int target, float s, float t);
 extern ActiveTextureProc active_texture_arb;        // glActiveTextureARB
 extern MultiTexCoord2fProc multi_tex_coord_2f_arb; // glMultiTexCoord2fARB
 
+// Fetches the two-unit entry points and asks for swaps paced to the display.
+void fetch_extension_entry_points();
+
 // The direction of a glitch line from its draw r: +1 when r / 32768 > 0.5, else -1.
 float glitch_direction(int r);
 // Builds point_field, then glitch_lines, from random_next: 30 000 draws, then 2 400.

@@ -2,6 +2,8 @@
 // to black, the shake factor, the glitch-line bursts and the screen-edge frame.
 #pragma once
 
+#include <cstdint>
+
 // Uniform scale that four scenes apply to their 3D drawing; 1.0 outside its windows.
 extern float shake_factor;
 
@@ -12,6 +14,8 @@ void crossfade_blend(int elapsed); // elapsed: 1 … 500 ms since the crossfade 
 
 // Black over the frame with opacity elapsed / duration, 0 <= elapsed <= duration.
 void draw_blackout(int elapsed, int duration);
+// The shake factor at a show time; update_shake_factor stores it for the frame.
+float shake_factor_at(uint32_t show_ms);
 void update_shake_factor();
 void draw_glitch_lines();
 void draw_edge_overlay();

@@ -1,0 +1,16 @@
+// Drawing a loaded mesh at a place, uniform scale and orientation, with its group
+// textures, or with a second texture added on unit 1. The caller's camera and
+// projection stay; its modelview matrix is the same after the call.
+#pragma once
+
+// Turns about z, then y, then x (degrees), scales, then moves to (x, y, z).
+// Leaves 2D texturing on and the last group's texture bound on the active unit.
+void draw_mesh(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z, float scale);
+// The group textures replace the colour on unit 0; detail_texture (a registry index)
+// is added on unit 1. Afterwards the saved texture state is back: unit 0 active,
+// modulate, texture 5000 bound; unit 1 off.
+void draw_mesh_detail(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z, float scale,
+                      int detail_texture);
+// As draw_mesh_detail, the detail texture's coordinates multiplied by detail_scale.
+void draw_mesh_detail_scaled(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z,
+                             float scale, int detail_texture, float detail_scale);
