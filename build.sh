@@ -12,7 +12,7 @@ case "$action" in
 esac
 
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev xvfb xdotool xauth"
+    libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev xvfb xdotool xauth ffmpeg"
 
 missing=
 for p in $packages; do
@@ -36,11 +36,14 @@ cmake --build build --parallel "$(nproc)"
 
 case "$action" in
 play)
+    cd build
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        echo "halvekin: there is no display here to play the show on (DISPLAY is not set)" >&2
-        exit 1
+        echo "halvekin: there is no display here; rendering the first 30 seconds at 30 fps into a video instead"
+        ./tools/halvekin-capture --from 0 --to 30000 --fps 30 --out halvekin-preview.mp4
+        echo "watch it: $(pwd)/halvekin-preview.mp4"
+        exit 0
     fi
-    cd build && exec ./halvekin
+    exec ./halvekin
     ;;
 test)
     # The tests start their own virtual display where they need one.

@@ -1,0 +1,172 @@
+// halvekin-capture end to end: frame-exact PNGs, a short MP4 with and without
+// music, and bad input met with one line, a non-zero exit and no output.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stb/stb_image.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string capture = HALVEKIN_CAPTURE_TOOL;
+
+struct Result {
+    int status;
+    std::string output;
+};
+
+Result run(const std::string& command)
+{
+    Result r{0, {}};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), int(buffer.size()), pipe))
+        r.output += buffer.data();
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class Capture : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("halvekin-capture-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    Result in_dir(const std::string& args) { return run("cd " + dir.string() + " && " + capture + " " + args); }
+};
+
+std::vector<uint8_t> bytes_of(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int brightest(const fs::path& png)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    EXPECT_NE(pixels, nullptr) << png;
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    int most = 0;
+    for (int i = 0; pixels && i < w * h * 3; ++i)
+        most = std::max(most, int(pixels[i]));
+    stbi_image_free(pixels);
+    return most;
+}
+
+TEST_F(Capture, TheSameMillisecondGivesTheSameBytes)
+{
+    ASSERT_EQ(in_dir("--at 20000 --at 0 --at 400000 --out a").status, 0);
+    const Result r = in_dir("--at 20000 --out b");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("b/frame-0020000.png"), std::string::npos) << r.output;
+    EXPECT_EQ(bytes_of(dir / "a/frame-0020000.png"), bytes_of(dir / "b/frame-0020000.png"));
+    // The last frame is faded fully to black; the first shows the black edge frame over black.
+    EXPECT_EQ(brightest(dir / "a/frame-0400000.png"), 0);
+    EXPECT_EQ(brightest(dir / "a/frame-0000000.png"), 0);
+}
+
+std::string probe(const fs::path& video)
+{
+    return run("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames:format=duration -of "
+               "compact " + video.string())
+        .output;
+}
+
+TEST_F(Capture, AShortVideoWithItsMusic)
+{
+    ASSERT_EQ(run("ffmpeg -loglevel error -f lavfi -i sine=frequency=330:duration=3 -ac 2 -ar 44100 -c:a libmp3lame " +
+                  (dir / "music.mp3").string()).status, 0);
+    const Result r = in_dir("--from 1000 --to 2000 --fps 25 --out clip.mp4");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string info = probe(dir / "clip.mp4");
+    EXPECT_NE(info.find("codec_type=video|nb_read_frames=25"), std::string::npos) << info;
+    EXPECT_NE(info.find("codec_type=audio"), std::string::npos) << info;
+    EXPECT_NE(info.find("duration=1.0"), std::string::npos) << info;
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4.part.mp4"));
+}
+
+TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
+{
+    const Result r = in_dir("--from 0 --to 500 --fps 10 --out clip.mp4");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("the video is silent"), std::string::npos) << r.output;
+    const std::string info = probe(dir / "clip.mp4");
+    EXPECT_NE(info.find("codec_type=video|nb_read_frames=5"), std::string::npos) << info;
+    EXPECT_EQ(info.find("codec_type=audio"), std::string::npos) << info;
+}
+
+TEST_F(Capture, APngSequenceNamesFramesByShowTime)
+{
+    const Result r = in_dir("--from 100 --to 200 --fps 30 --out seq");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // 100 + floor(k × 1000 / 30): 100, 133, 166, 200 is past the end.
+    for (const char* name : {"frame-0000100.png", "frame-0000133.png", "frame-0000166.png"})
+        EXPECT_TRUE(fs::exists(dir / "seq" / name)) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "seq"), fs::directory_iterator{}), 3);
+}
+
+TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
+{
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--frobnicate", "unknown option \"--frobnicate\""},
+        {"--at 400002 --out out", "--at needs a whole number from 0 to 400001"},
+        {"--at -1 --out out", "--at needs a whole number"},
+        {"--at 12x --out out", "--at needs a whole number"},
+        {"--from 2000 --to 1000 --out out.mp4", "--to must be after --from"},
+        {"--from 0 --to 1000 --fps 0 --out out.mp4", "--fps needs a whole number from 1 to 240"},
+        {"--from 0 --to 1000 --fps 241 --out out.mp4", "--fps needs a whole number from 1 to 240"},
+        {"--from 0 --to 1000", "needs --out"},
+        {"--at 5", "--at needs --out DIR"},
+        {"--at 5 --out /proc/halvekin/out", "cannot write into /proc/halvekin/out"},
+        {"--from 0 --to 100 --out /proc/halvekin.mp4", "cannot write /proc/halvekin.mp4"},
+        {"--bench --out x", "--bench takes"},
+    };
+    for (const Case& c : cases) {
+        const Result r = in_dir(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << ": " << r.output;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "out.mp4")) << c.args;
+    }
+    const Result help = in_dir("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(Capture, BenchPrintsARowPerScheduleEntry)
+{
+    const Result r = in_dir("--bench --from 26000 --to 27000 --fps 20 --json bench.json");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("empty frame (clear + finish)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("twisting_cloud_tunnel "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("crossfade twisting_cloud_tunnel -> sculpture_on_rings (mode 1)"), std::string::npos);
+    const auto json = bytes_of(dir / "bench.json");
+    const std::string text(json.begin(), json.end());
+    EXPECT_NE(text.find("\"median_ms\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"frames\": 10"), std::string::npos) << text; // 26 500 … 26 750 at 20 fps
+}
+
+} // namespace
