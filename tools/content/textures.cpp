@@ -98,7 +98,11 @@ void star_field(Canvas& c, uint32_t seed, int count, Color tint)
 
 void clouds(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return cloud_color(u, v, 21, rgb255(20, 30, 70), rgb255(235, 240, 255)); });
+    // Mostly dark, so that many additive sheets stacked in a tunnel do not wash out.
+    paint(c, [](float u, float v) {
+        const float n = fbm(u, v, 4, 6, 21);
+        return mix(rgb255(4, 6, 18), rgb255(150, 165, 210), std::pow(smoothstep(0.4f, 0.85f, n), 1.5f));
+    });
 }
 
 void cloud_sprite(Canvas& c, int)
