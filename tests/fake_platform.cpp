@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include <string>
+
 #include "host/host.h"
 #include "show/frame_driver.h"
 
@@ -107,8 +109,16 @@ void platform_delete_gl_context()
     fake.contexts_deleted += 1;
 }
 
-void* platform_gl_proc(const char*)
+// Without a context the two-unit entry points do nothing, like every GL call then.
+static void noop_active_texture(unsigned int) {}
+static void noop_multi_tex_coord(unsigned int, float, float) {}
+
+void* platform_gl_proc(const char* name)
 {
+    if (std::string(name) == "glActiveTextureARB")
+        return reinterpret_cast<void*>(noop_active_texture);
+    if (std::string(name) == "glMultiTexCoord2fARB")
+        return reinterpret_cast<void*>(noop_multi_tex_coord);
     return nullptr;
 }
 
