@@ -1,0 +1,255 @@
+// The scenes of the first 105 seconds on a real context: every frame of their
+// windows free of GL errors and balanced, and the edge cases of their timing
+// checked through feedback mode and pixels read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "gl_context.h"
+#include "platform/platform.h"
+#include "render/camera.h"
+#include "scenes/scene_kit.h"
+#include "scenes/scenes.h"
+#include "show/frame_driver.h"
+#include "show/transitions.h"
+
+namespace {
+
+uint32_t virtual_now = 0;
+uint32_t virtual_tick() { return virtual_now; }
+
+class Scenes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_show_loaded();
+        tick_source = virtual_tick;
+        virtual_now = 0;
+        start_show_clock();
+    }
+    void TearDown() override { tick_source = platform_tick_ms; }
+
+    // The frame the show presents at ms, read back whole.
+    std::vector<uint8_t> frame_at(uint32_t ms)
+    {
+        virtual_now = ms;
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        render_frame();
+        std::vector<uint8_t> pixels(800 * 600 * 4);
+        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+};
+
+GLint integer(GLenum what)
+{
+    GLint v = 0;
+    glGetIntegerv(what, &v);
+    return v;
+}
+
+TEST_F(Scenes, EveryQuarterSecondOfTheFirst105SecondsDrawsWithoutError)
+{
+    std::vector<uint32_t> times;
+    for (uint32_t ms = 0; ms <= 106'000; ms += 250)
+        times.push_back(ms);
+    // The first and last milliseconds of every window up to 105 s.
+    for (uint32_t ms : {17'500u, 17'501u, 26'251u, 26'750u, 26'751u, 35'001u, 43'751u, 44'251u, 52'501u, 53'001u,
+                        61'251u, 61'751u, 78'751u, 79'251u, 87'501u, 88'001u, 88'501u, 90'000u, 105'000u, 105'001u})
+        times.push_back(ms);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (uint32_t ms : times) {
+        frame_at(ms);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "show_ms " << ms;
+        // The frame gives back what it took: one saved texture state, the identity.
+        ASSERT_EQ(integer(GL_ATTRIB_STACK_DEPTH), 1) << ms;
+        ASSERT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 1) << ms;
+        ASSERT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0) << ms;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        ASSERT_EQ(viewport[2], 800) << ms;
+    }
+}
+
+TEST(SceneKit, CausticAndLoopFramesStepAtTheirBoundaries)
+{
+    struct Case {
+        int t, step, frames, frame;
+    };
+    const Case cases[] = {
+        {39, 40, 32, 0},   {40, 40, 32, 1},   {1'199, 40, 32, 29}, {1'279, 40, 32, 31}, {1'280, 40, 32, 0},
+        {1'279, 50, 32, 25}, {1'600, 40, 32, 8}, {1'600, 50, 32, 0},  {1'500, 40, 32, 5},  {1'500, 50, 32, 30},
+        {1'500, 150, 8, 2}, {1'500, 100, 16, 15}, {0, 40, 32, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loop_frame(c.t, c.step, c.frames), c.frame) << c.t << " / " << c.step;
+}
+
+TEST(SceneKit, CloudSheetBrightness)
+{
+    const std::pair<float, int> cases[] = {{-7.5f, 8}, {-0.5f, 120}, {0, 128}, {0.5f, 120}, {3, 80}, {7.9f, 2}};
+    for (auto [e, b] : cases)
+        EXPECT_EQ(cloud_sheet_brightness(e), b) << e;
+}
+
+// Polygons drawn by a scene, read back through feedback mode: each with the colour
+// of its first vertex and its texture coordinates.
+struct Polygon {
+    float x, y; // window position of the first vertex
+    float color[4];
+    float s, t;
+    bool operator==(const Polygon& o) const
+    {
+        return x == o.x && y == o.y && s == o.s && t == o.t && std::equal(color, color + 4, o.color);
+    }
+};
+
+std::vector<Polygon> feedback_polygons(const std::function<void()>& draw)
+{
+    std::vector<GLfloat> buffer(4'000'000);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint count = glRenderMode(GL_RENDER);
+    EXPECT_GE(count, 0) << "feedback buffer too small";
+    std::vector<Polygon> polygons;
+    for (GLint i = 0; i < count;) {
+        const GLint token = GLint(buffer[size_t(i++)]);
+        if (token != GL_POLYGON_TOKEN) {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+        const GLint n = GLint(buffer[size_t(i++)]);
+        Polygon p{};
+        p.x = buffer[size_t(i)];
+        p.y = buffer[size_t(i + 1)];
+        std::copy_n(&buffer[size_t(i + 3)], 4, p.color);
+        p.s = buffer[size_t(i + 7)];
+        p.t = buffer[size_t(i + 8)];
+        polygons.push_back(p);
+        i += n * 11;
+    }
+    return polygons;
+}
+
+TEST_F(Scenes, SeaCaptionsFadeInHoldAndOut)
+{
+    struct Case {
+        int t;
+        bool caption;
+        int row, alpha;
+    };
+    const Case cases[] = {
+        {3'000, false, 0, 0},  {3'001, true, 0, 0},    {4'000, true, 0, 254},  {4'001, true, 0, 255},
+        {7'001, true, 0, 255}, {8'000, true, 0, 1},    {8'001, true, 64, 0},   {12'001, true, 64, 255},
+        {13'001, true, 128, 0}, {17'500, true, 128, 255},
+    };
+    for (const Case& c : cases) {
+        begin_test_frame();
+        const auto polygons = feedback_polygons([&] { scene_caustic_sea(c.t); });
+        end_test_frame();
+        ASSERT_FALSE(polygons.empty());
+        const Polygon& last = polygons.back(); // the caption is drawn last, as a 2D strip
+        const bool is_caption = last.color[0] == 1.0f && last.color[1] == 1.0f;
+        EXPECT_EQ(is_caption, c.caption) << "t " << c.t;
+        if (!c.caption)
+            continue;
+        EXPECT_NEAR(last.color[3] * 255, c.alpha, 0.01) << "t " << c.t;
+        // Texture rows from the top: t = 1 − row / 512 at the band's top, 1 − (row + 64) / 512 below.
+        const float top = 1 - c.row / 512.0f, bottom = 1 - (c.row + 64) / 512.0f;
+        EXPECT_TRUE(std::abs(last.t - top) < 1e-5 || std::abs(last.t - bottom) < 1e-5) << "t " << c.t << ": " << last.t;
+    }
+}
+
+TEST_F(Scenes, TwistingTunnelDrawsTheSheetsOfItsDepthWindow)
+{
+    begin_test_frame();
+    const auto polygons = feedback_polygons([] { scene_twisting_cloud_tunnel(1'000); });
+    end_test_frame();
+    std::set<int> brightness;
+    for (const Polygon& p : polygons)
+        if (p.color[0] == p.color[1] && p.color[0] < 0.6f)
+            brightness.insert(int(p.color[0] * 255 + 0.5f));
+    // z0 = 3: sheets from e = 3 (n = 0, b = 80) through e = 0 (b = 128) to e = −7.5 (n = 21, b = 8).
+    ASSERT_FALSE(brightness.empty());
+    EXPECT_EQ(*brightness.begin(), 8);
+    EXPECT_EQ(*brightness.rbegin(), 128);
+    EXPECT_TRUE(brightness.count(80));
+    for (int b : brightness)
+        EXPECT_EQ(b % 8, 0) << b;
+}
+
+TEST_F(Scenes, RippleMovesEveryTwoMilliseconds)
+{
+    for (uint32_t ms : {54'000u, 57'772u}) {
+        const auto even = frame_at(ms);
+        const auto odd = frame_at(ms + 1);
+        EXPECT_TRUE(even == odd) << ms;
+        const auto next = frame_at(ms + 2);
+        EXPECT_FALSE(even == next) << ms;
+    }
+}
+
+std::vector<uint8_t> scene_pixels(const std::function<void()>& draw)
+{
+    begin_test_frame();
+    draw();
+    std::vector<uint8_t> pixels(800 * 600 * 4);
+    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    end_test_frame();
+    return pixels;
+}
+
+int differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int y_top, int y_bottom)
+{
+    int n = 0;
+    for (int y = y_top; y <= y_bottom; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const size_t i = size_t(4 * ((599 - y) * 800 + x));
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        }
+    return n;
+}
+
+TEST_F(Scenes, SculptureModeTiltsOnlyTheSculptureGroup)
+{
+    const auto mode1 = scene_pixels([] { scene_sculpture_on_rings(9'000, 1); });
+    const auto mode2 = scene_pixels([] { scene_sculpture_on_rings(9'000, 2); });
+    const auto mode0 = scene_pixels([] { scene_sculpture_on_rings(9'000, 0); });
+    EXPECT_TRUE(mode2 == mode0); // any mode but 1 tilts the other way
+    EXPECT_GT(differing_pixels(mode1, mode2, 0, 599), 10'000);
+    // Drawn geometry: the backdrop sheet comes first and the caption last, the same
+    // in both modes; only the group between them differs.
+    begin_test_frame();
+    const auto drawn1 = feedback_polygons([] { scene_sculpture_on_rings(9'000, 1); });
+    const auto drawn2 = feedback_polygons([] { scene_sculpture_on_rings(9'000, 2); });
+    end_test_frame();
+    ASSERT_GT(drawn1.size(), 2'000u);
+    ASSERT_GT(drawn2.size(), 2'000u);
+    EXPECT_TRUE(std::equal(drawn1.begin(), drawn1.begin() + 2'000, drawn2.begin()));
+    EXPECT_TRUE(std::equal(drawn1.end() - 4, drawn1.end(), drawn2.end() - 4));
+    EXPECT_FALSE(std::equal(drawn1.begin(), drawn1.begin() + long(std::min(drawn1.size(), drawn2.size())), drawn2.begin()));
+}
+
+TEST_F(Scenes, ScreenObjectThrobsWithTheShakeFactorOverAFixedBackdrop)
+{
+    shake_factor = 1.0f;
+    const auto calm = scene_pixels([] { scene_screen_object(1'188); });
+    shake_factor = 1.39f;
+    const auto shaken = scene_pixels([] { scene_screen_object(1'188); });
+    shake_factor = 1.0f;
+    EXPECT_GT(differing_pixels(calm, shaken, 0, 599), 5'000);
+    // The backdrop's left part, far from the object, is untouched.
+    for (int y = 0; y < 600; y += 50)
+        for (int x = 0; x < 150; x += 10) {
+            const size_t i = size_t(4 * ((599 - y) * 800 + x));
+            ASSERT_EQ(calm[i], shaken[i]) << x << ", " << y;
+        }
+}
+
+} // namespace
