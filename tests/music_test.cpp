@@ -1,0 +1,120 @@
+// The generated soundtrack: it decodes and plays, it is the same on every run, its
+// loop joins without a click, and it is quiet exactly where the show is black.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path music = HALVEKIN_MUSIC;
+
+std::string output_of(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+// The decoded track as 16-bit stereo at 44.1 kHz, as a player hears it.
+const std::vector<int16_t>& decoded()
+{
+    static std::vector<int16_t> samples;
+    if (samples.empty()) {
+        const std::string raw =
+            output_of("ffmpeg -loglevel error -i " + music.string() + " -f s16le -ac 2 -ar 44100 - 2>/dev/null");
+        samples.resize(raw.size() / 2);
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    }
+    return samples;
+}
+
+double rms(double from_s, double to_s)
+{
+    const auto& s = decoded();
+    const size_t a = size_t(from_s * 44'100) * 2, b = std::min(s.size(), size_t(to_s * 44'100) * 2);
+    double sum = 0;
+    for (size_t i = a; i < b; ++i)
+        sum += double(s[i]) * s[i];
+    return std::sqrt(sum / double(std::max<size_t>(1, b - a))) / 32768;
+}
+
+TEST(Music, DecodesAsFourHundredSecondsOfStereoAt44100)
+{
+    const std::string info = output_of("ffprobe -v error -show_entries stream=sample_rate,channels:format=duration -of "
+                                       "default=noprint_wrappers=1 " + music.string());
+    EXPECT_NE(info.find("sample_rate=44100"), std::string::npos) << info;
+    EXPECT_NE(info.find("channels=2"), std::string::npos) << info;
+    const auto at = info.find("duration=");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_GE(std::atof(info.c_str() + at + 9), 400.0) << info;
+    EXPECT_GE(decoded().size() / 2, size_t(400 * 44'100));
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* why = nullptr;
+    EXPECT_TRUE(platform_music_open(music.c_str(), &why)) << (why ? why : "");
+}
+
+TEST(Music, TheSameBytesOnEveryRun)
+{
+    const fs::path again = fs::temp_directory_path() / ("halvekin-music-" + std::to_string(::getpid()) + ".mp3");
+    ASSERT_EQ(std::system((std::string(HALVEKIN_COMPOSER) + " " + again.string() + " >/dev/null").c_str()), 0);
+    std::ifstream a(music, std::ios::binary), b(again, std::ios::binary);
+    const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
+    fs::remove(again);
+    EXPECT_GT(first.size(), 5'000'000u);
+    EXPECT_TRUE(first == second);
+}
+
+TEST(Music, TheLoopJoinsWithoutAClick)
+{
+    // The last 10 ms followed by the first 10 ms, as the looping player plays them:
+    // both ends near silence, and no step between neighbouring samples larger than
+    // the music's own within those 20 ms.
+    const auto& s = decoded();
+    ASSERT_GT(s.size(), 44'100u);
+    const size_t ten_ms = 441;
+    std::vector<int> left;
+    for (size_t i = s.size() / 2 - ten_ms; i < s.size() / 2; ++i)
+        left.push_back(s[2 * i]);
+    for (size_t i = 0; i < ten_ms; ++i)
+        left.push_back(s[2 * i]);
+    int largest_step = 0;
+    for (size_t i = 1; i < left.size(); ++i)
+        largest_step = std::max(largest_step, std::abs(left[i] - left[i - 1]));
+    EXPECT_LT(largest_step, 330) << "a step of more than 1 % of full scale at the seam";
+    EXPECT_LT(std::abs(left[ten_ms - 1]), 100); // the end
+    EXPECT_LT(std::abs(left[ten_ms]), 100);     // the start
+}
+
+TEST(Music, QuietWhereTheShowIsBlackAndSoundingElsewhere)
+{
+    const double average = rms(0, 400);
+    ASSERT_GT(average, 0.05);
+    for (auto [from, to] : {std::pair{105.1, 106.4}, {201.4, 205.9}, {278.9, 283.6}})
+        EXPECT_LT(rms(from, to), average * 0.02) << from << " … " << to;
+    for (auto [from, to] : {std::pair{2.0, 15.0}, {30.0, 40.0}, {110.0, 120.0}, {210.0, 215.0}, {300.5, 310.0}, {370.0, 390.0}})
+        EXPECT_GT(rms(from, to), average * 0.3) << from << " … " << to;
+    EXPECT_LT(rms(399.5, 400.0), average * 0.1); // the final fade
+}
+
+} // namespace
