@@ -2,6 +2,8 @@
 // music, and bad input met with one line, a non-zero exit and no output.
 #include <gtest/gtest.h>
 
+#include "run_command.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -20,22 +22,6 @@ namespace {
 
 const std::string capture = HALVEKIN_CAPTURE_TOOL;
 
-struct Result {
-    int status;
-    std::string output;
-};
-
-Result run(const std::string& command)
-{
-    Result r{0, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), int(buffer.size()), pipe))
-        r.output += buffer.data();
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class Capture : public ::testing::Test {
 protected:
@@ -47,7 +33,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    Result in_dir(const std::string& args) { return run("cd " + dir.string() + " && " + capture + " " + args); }
+    CommandResult in_dir(const std::string& args) { return run("cd " + dir.string() + " && " + capture + " " + args); }
 };
 
 std::vector<uint8_t> bytes_of(const fs::path& p)
@@ -73,7 +59,7 @@ int brightest(const fs::path& png)
 TEST_F(Capture, TheSameMillisecondGivesTheSameBytes)
 {
     ASSERT_EQ(in_dir("--at 20000 --at 0 --at 400000 --out a").status, 0);
-    const Result r = in_dir("--at 20000 --out b");
+    const CommandResult r = in_dir("--at 20000 --out b");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("b/frame-0020000.png"), std::string::npos) << r.output;
     EXPECT_EQ(bytes_of(dir / "a/frame-0020000.png"), bytes_of(dir / "b/frame-0020000.png"));
@@ -93,7 +79,7 @@ TEST_F(Capture, AShortVideoWithItsMusic)
 {
     ASSERT_EQ(run("ffmpeg -loglevel error -f lavfi -i sine=frequency=330:duration=3 -ac 2 -ar 44100 -c:a libmp3lame " +
                   (dir / "music.mp3").string()).status, 0);
-    const Result r = in_dir("--from 1000 --to 2000 --fps 25 --out clip.mp4");
+    const CommandResult r = in_dir("--from 1000 --to 2000 --fps 25 --out clip.mp4");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string info = probe(dir / "clip.mp4");
     EXPECT_NE(info.find("codec_type=video|nb_read_frames=25"), std::string::npos) << info;
@@ -104,7 +90,7 @@ TEST_F(Capture, AShortVideoWithItsMusic)
 
 TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
 {
-    const Result r = in_dir("--from 0 --to 500 --fps 10 --out clip.mp4");
+    const CommandResult r = in_dir("--from 0 --to 500 --fps 10 --out clip.mp4");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("the video is silent"), std::string::npos) << r.output;
     const std::string info = probe(dir / "clip.mp4");
@@ -114,7 +100,7 @@ TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
 
 TEST_F(Capture, APngSequenceNamesFramesByShowTime)
 {
-    const Result r = in_dir("--from 100 --to 200 --fps 30 --out seq");
+    const CommandResult r = in_dir("--from 100 --to 200 --fps 30 --out seq");
     ASSERT_EQ(r.status, 0) << r.output;
     // 100 + floor(k × 1000 / 30): 100, 133, 166, 200 is past the end.
     for (const char* name : {"frame-0000100.png", "frame-0000133.png", "frame-0000166.png"})
@@ -143,14 +129,14 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
         {"--bench --out x", "--bench takes"},
     };
     for (const Case& c : cases) {
-        const Result r = in_dir(c.args);
+        const CommandResult r = in_dir(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << ": " << r.output;
         EXPECT_FALSE(fs::exists(dir / "out")) << c.args;
         EXPECT_FALSE(fs::exists(dir / "out.mp4")) << c.args;
     }
-    const Result help = in_dir("--help");
+    const CommandResult help = in_dir("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
@@ -158,7 +144,7 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
 
 TEST_F(Capture, BenchPrintsARowPerScheduleEntry)
 {
-    const Result r = in_dir("--bench --from 26000 --to 27000 --fps 20 --json bench.json");
+    const CommandResult r = in_dir("--bench --from 26000 --to 27000 --fps 20 --json bench.json");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("empty frame (clear + finish)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("twisting_cloud_tunnel "), std::string::npos) << r.output;

@@ -3,6 +3,8 @@
 // input met with one clear error.
 #include <gtest/gtest.h>
 
+#include "run_command.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -31,22 +33,6 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-struct CommandResult {
-    int status;
-    std::string output;
-};
-
-CommandResult run(const std::string& command)
-{
-    CommandResult r{0, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), int(buffer.size()), pipe))
-        r.output += buffer.data();
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 const fs::path content = HALVEKIN_CONTENT;
 const std::string archive_tool = HALVEKIN_ARCHIVE_TOOL;

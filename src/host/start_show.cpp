@@ -10,6 +10,7 @@
 #include "assets/texture_registry.h"
 #include "platform/platform.h"
 #include "render/camera.h"
+#include "render/screen_strips.h"
 
 uint32_t random_seed = 1;
 float point_field[point_field_size][3];
@@ -52,16 +53,7 @@ void present_loading_picture()
     set_ortho_2d();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, loading_texture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glEnd();
+    draw_full_screen_quad();
     glPopMatrix();
     glFlush();
     platform_swap_buffers();

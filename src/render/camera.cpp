@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "assets/meshes.h"
 #include "host/host.h"
 
 Camera main_camera;
@@ -16,16 +17,6 @@ constexpr double degrees_to_radians = 0.0174532925;
 // The single-precision value of 0.1.
 constexpr double near_plane = 0.10000000149011612;
 constexpr double far_plane = 20.0;
-
-void cross(const float* a, const float* b, float* out)
-{
-    const double x = double(a[1]) * b[2] - double(a[2]) * b[1];
-    const double y = double(a[2]) * b[0] - double(a[0]) * b[2];
-    const double z = double(a[0]) * b[1] - double(a[1]) * b[0];
-    out[0] = float(x);
-    out[1] = float(y);
-    out[2] = float(z);
-}
 
 void normalize(float* v)
 {
@@ -63,10 +54,10 @@ void Camera::look_at(float eye_x, float eye_y, float eye_z, float target_x, floa
     back[1] = eye_y - target_y;
     back[2] = eye_z - target_z;
     const float given_up[3] = {up_x, up_y, up_z};
-    cross(given_up, back, right);
+    vec3_cross(given_up, back, right);
     normalize(back);
     normalize(right);
-    cross(back, right, up);
+    vec3_cross(back, right, up);
     load_view_matrix();
 }
 

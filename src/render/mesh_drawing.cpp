@@ -5,6 +5,7 @@
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
 #include "host/start_show.h"
+#include "render/texture_units.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ void push_transform(const Placement& p)
 bool texture_is_opaque(const MaterialGroup& group)
 {
     return texture_registry.alphas[group.texture_index] == 0;
-}
-
-void set_detail_units(int group_texture, int detail_texture)
-{
-    active_texture_arb(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    bind_texture(group_texture);
-    active_texture_arb(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-    bind_texture(detail_texture);
 }
 
 void emit_vertex(const Mesh& m, int v)
@@ -68,7 +57,7 @@ void draw_detail(int mesh, const Placement& p, int detail_texture, float detail_
     for (int f = 0; f < m.face_count; ++f) {
         if (f == m.groups[g].first_face) {
             glEnd();
-            set_detail_units(m.groups[g].texture_index, detail_texture);
+            set_two_texture_units(m.groups[g].texture_index, GL_REPLACE, detail_texture, GL_ADD);
             glBegin(GL_TRIANGLES);
             ++g;
         }

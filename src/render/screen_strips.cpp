@@ -73,6 +73,20 @@ void draw_strip(const Strip& s)
 
 } // namespace
 
+void draw_full_screen_quad()
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glEnd();
+}
+
 void draw_screen_strip(int x, int y, int row, int height, int texture, int alpha)
 {
     draw_strip({x, y, row, height, texture, alpha, 512, 0, 1, 0, 0, 0, Blend::alpha});

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// One quad over the whole square −1 … 1 of set_ortho_2d, texture corners (0, 0) at
+// the bottom left to (1, 1) at the top right. Changes no state.
+void draw_full_screen_quad();
+
 // 512 wide, alpha blended (alpha: 0 … 255 times the texture's own alpha).
 void draw_screen_strip(int x, int y, int row, int height, int texture, int alpha);
 // 256 wide: half 0 shows the texture's left half, 1 its right half.

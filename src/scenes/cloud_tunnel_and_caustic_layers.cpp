@@ -165,16 +165,7 @@ void scene_screen_object(int t)
     bind_texture(find_texture("D_SCREEN.BMP"));
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glEnd();
+    draw_full_screen_quad();
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glPopMatrix();

@@ -5,11 +5,11 @@
 #include <GL/gl.h>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
+#include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
@@ -29,14 +29,7 @@ void draw_backdrop(int t, float tf)
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
     glColor3ub(128, 128, 128);
-    active_texture_arb(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    bind_texture(find_texture("CLOUDS.BMP"));
-    active_texture_arb(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-    bind_texture(caustic_texture(t, 40));
+    set_two_texture_units(find_texture("CLOUDS.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     WavingSheet sheet;
     make_waving_sheet(sheet, float(double(tf) * double(sheet_phase_rate)), sheet_amplitude, 0.015625f, 0, 0.015625f);

@@ -5,10 +5,10 @@
 #include <GL/gl.h>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
+#include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
@@ -52,14 +52,7 @@ void draw_backdrop(int t, float tf)
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
     glColor3ub(255, 255, 255);
-    active_texture_arb(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    bind_texture(find_texture("TONNEL2.BMP"));
-    active_texture_arb(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    bind_texture(caustic_texture(t, 40));
+    set_two_texture_units(find_texture("TONNEL2.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_MODULATE);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     WavingSheet sheet;

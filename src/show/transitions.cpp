@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/start_show.h"
 #include "render/camera.h"
+#include "render/screen_strips.h"
 #include "show/frame_driver.h"
 
 float shake_factor = 1.0f;
@@ -54,20 +55,6 @@ void restore_saved_identity()
 void set_resting_blend_function()
 {
     glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
-}
-
-void full_screen_quad()
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glEnd();
 }
 
 // One band of the edge frame: four corners, each with its texture coordinates.
@@ -139,7 +126,7 @@ void crossfade_blend(int elapsed)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     set_ortho_2d();
     glColor4ub(255, 255, 255, GLubyte(255 - elapsed * 255 / crossfade_ms));
-    full_screen_quad();
+    draw_full_screen_quad();
     glColor4ub(255, 255, 255, 255);
     set_resting_blend_function();
     glDisable(GL_BLEND);
@@ -158,7 +145,7 @@ void draw_blackout(int elapsed, int duration)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
     glColor4ub(0, 0, 0, GLubyte(elapsed * 255 / duration));
-    full_screen_quad();
+    draw_full_screen_quad();
     set_resting_blend_function();
     glDisable(GL_BLEND);
     glColor3ub(255, 255, 255);
