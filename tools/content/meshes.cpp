@@ -318,12 +318,13 @@ const std::vector<MeshPlan>& mesh_plans()
                 return on_torus(u, v, 2.6, 0.8 + 0.15 * std::sin(tau * u * 6), 0.2); }}}}}},
         {"HEART", 20, 12, 1.07, 0.84, 0.53, {
             {"H_01.BMP", 20, {{T::sphere, 1.5, 1, [](int, double u, double v) {
-                Vec3 p = on_sphere(u, v, 0.5, 0.45, 0.25);
-                // two lobes at the top, a point at the bottom
-                if (p.y > 0) p.y += 0.15 * std::abs(p.x) * 2;
-                if (v < 0.01) p.y -= 0.15;
-                if (v > 0.99) p.y -= 0.1;
-                return p; }}}}}},
+                // rings follow the heart's outline, the poles front and back: with
+                // five points a ring they are the tip, two sides and the two lobes
+                const double a = tau * u + tau / 2;
+                const double x = 16 * std::pow(std::sin(a), 3.0) / 17;
+                const double y = (13 * std::cos(a) - 5 * std::cos(2 * a) - 2 * std::cos(3 * a) - std::cos(4 * a)) / 17;
+                const double s = std::sin(tau / 2 * v);
+                return Vec3{x * s, y * s, -0.3 * std::cos(tau / 2 * v)}; }}}}}},
         {"D_SCROBJ", 1136, 756, 1.78, 2.52, 1.78, {
             {"T-00.BMP", 192, {{T::sphere, 2, 1, [](int, double u, double v) {
                 Vec3 p = on_sphere(u, v, 0.9, 0.2, 0.9); p.y -= 1.0; return p; }}}},
