@@ -14,6 +14,7 @@
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 #include "show/frame_driver.h"
+#include "show/timeline.h"
 #include "show/transitions.h"
 
 namespace {
@@ -52,21 +53,22 @@ GLint integer(GLenum what)
     return v;
 }
 
-TEST_F(Scenes, EveryQuarterSecondOfTheFirst105SecondsDrawsWithoutError)
+// Every quarter second of [from, to] and the first and last millisecond of every
+// schedule window inside it: no GL error, and the frame gives back what it took.
+void expect_clean_frames(uint32_t from, uint32_t to, const std::function<std::vector<uint8_t>(uint32_t)>& frame_at)
 {
     std::vector<uint32_t> times;
-    for (uint32_t ms = 0; ms <= 106'000; ms += 250)
+    for (uint32_t ms = from; ms <= to; ms += 250)
         times.push_back(ms);
-    // The first and last milliseconds of every window up to 105 s.
-    for (uint32_t ms : {17'500u, 17'501u, 26'251u, 26'750u, 26'751u, 35'001u, 43'751u, 44'251u, 52'501u, 53'001u,
-                        61'251u, 61'751u, 78'751u, 79'251u, 87'501u, 88'001u, 88'501u, 90'000u, 105'000u, 105'001u})
-        times.push_back(ms);
+    for (const ScheduleEntry& e : scene_schedule)
+        for (uint32_t ms : {e.first, e.last})
+            if (from <= ms && ms <= to)
+                times.push_back(ms);
     while (glGetError() != GL_NO_ERROR) {
     }
     for (uint32_t ms : times) {
         frame_at(ms);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "show_ms " << ms;
-        // The frame gives back what it took: one saved texture state, the identity.
         ASSERT_EQ(integer(GL_ATTRIB_STACK_DEPTH), 1) << ms;
         ASSERT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 1) << ms;
         ASSERT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0) << ms;
@@ -74,6 +76,26 @@ TEST_F(Scenes, EveryQuarterSecondOfTheFirst105SecondsDrawsWithoutError)
         glGetIntegerv(GL_VIEWPORT, viewport);
         ASSERT_EQ(viewport[2], 800) << ms;
     }
+}
+
+TEST_F(Scenes, TheFirst105SecondsDrawWithoutError)
+{
+    expect_clean_frames(0, 106'000, [this](uint32_t ms) { return frame_at(ms); });
+}
+
+TEST_F(Scenes, TheSecondHundredSecondsDrawWithoutError)
+{
+    expect_clean_frames(106'000, 206'000, [this](uint32_t ms) { return frame_at(ms); });
+}
+
+TEST_F(Scenes, TheThirdHundredSecondsDrawWithoutError)
+{
+    expect_clean_frames(206'000, 304'000, [this](uint32_t ms) { return frame_at(ms); });
+}
+
+TEST_F(Scenes, TheLastHundredSecondsDrawWithoutError)
+{
+    expect_clean_frames(304'000, 400'001, [this](uint32_t ms) { return frame_at(ms); });
 }
 
 TEST(SceneKit, CausticAndLoopFramesStepAtTheirBoundaries)

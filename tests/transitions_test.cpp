@@ -201,13 +201,16 @@ TEST_F(Transitions, EdgeOverlayFramesTheScreenAndLeavesTheMiddle)
 {
     begin_test_frame();
     fill(1, 1, 1);
+    glTexCoord2f(0.5f, 0.5f); // a leftover coordinate from some earlier drawing
     draw_edge_overlay();
     for (auto [x, y] : {std::pair{400, 300}, {100, 100}, {700, 500}, {200, 400}})
         EXPECT_EQ(pixel_at(x, y)[0], 255) << x << ", " << y;
-    // Each corner is given before its texture coordinates, so it takes the previous
-    // corner's: along the top the band shows the picture's dark left column.
-    EXPECT_LT(pixel_at(400, 1)[0], 100);
-    EXPECT_LT(pixel_at(798, 300)[0], 255);
+    // The outer tenth of the mask on the outer tenth of the screen: dark at every
+    // border, whatever texture coordinates the previous drawing left current.
+    for (auto [x, y] : {std::pair{1, 300}, {798, 300}, {400, 1}, {400, 598}, {1, 1}, {798, 598}})
+        EXPECT_LT(pixel_at(x, y)[0], 40) << x << ", " << y;
+    // And darker towards the edge than nearer the middle of the band.
+    EXPECT_LT(pixel_at(2, 300)[0], pixel_at(70, 300)[0]);
     expect_resting_state("draw_edge_overlay");
     end_test_frame();
 }

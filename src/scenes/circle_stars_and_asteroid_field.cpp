@@ -1,6 +1,191 @@
-// Scenes: scene_circle_stars, scene_asteroid_field. Not drawn yet: each entry point
-// keeps its place in the schedule.
-#include "scenes/scenes.h"
+// The ring (mesh 9) under moving caustics on an additive mineral floor, with 399
+// stars of five kinds rising round it, a ring of eight pulsing glows and a two-band
+// caption; then, through a wide lens over a dimmed backdrop, 200 glowing asteroids
+// (mesh 15) and 400 animated sparks flying at the viewer, with a three-band caption.
+#include <GL/gl.h>
 
-void scene_circle_stars(int /*t*/) {}
-void scene_asteroid_field(int /*t*/) {}
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "assets/texture_registry.h"
+#include "host/start_show.h"
+#include "render/billboards.h"
+#include "render/camera.h"
+#include "render/mesh_drawing.h"
+#include "render/screen_strips.h"
+#include "scenes/scene_kit.h"
+#include "scenes/scenes.h"
+#include "show/frame_driver.h"
+#include "show/transitions.h"
+
+namespace {
+
+// The stars of the ring scene: which picture from which point on.
+struct StarKind {
+    int first_point;
+    const char* texture;
+};
+constexpr StarKind star_kinds[] = {
+    {1, "ZVE07.BMP"}, {100, "ZVE06.BMP"}, {200, "ZVE05.BMP"}, {270, "ZVE04.BMP"}, {340, "ZVE02.BMP"},
+};
+constexpr int circle_glow_angles[] = {0, 45, 90, 135, 180, 225, 270, 315}; // degrees
+
+void draw_rising_stars(int t, float d)
+{
+    glBegin(GL_QUADS);
+    size_t kind = 0;
+    for (int i = 1; i < 400; ++i) {
+        if (i == star_kinds[kind].first_point) {
+            glEnd();
+            bind_texture(find_texture(star_kinds[kind].texture));
+            glBegin(GL_QUADS);
+            kind = std::min(kind + 1, std::size(star_kinds) - 1);
+        }
+        const SpritePlace s = place_rising_sprite(t, i, d, 0.5f, -2.5f);
+        emit_turned_sprite(s.across_1, s.climb, s.across_2);
+    }
+    glEnd();
+}
+
+// Where point k flies in the asteroid field: circling its spot, falling towards the
+// camera at a unit a second.
+struct FieldPlace {
+    float x, y, z;
+};
+
+FieldPlace field_place(int phase_ms, int k, float d)
+{
+    const float* p = point_field[k];
+    const double b = double(phase_ms) * double(0.001f);
+    return {float(double(0.1f) * std::cos(b) + 4.0 * p[0]), float(double(0.1f) * std::sin(b) + 4.0 * p[1]),
+            float(std::fmod(1.25 * p[2] - double(d) - 4, 5.0) + 4)};
+}
+
+void draw_asteroids(int t, float d)
+{
+    billboard_size = 0.46f;
+    billboard_axes();
+    const int glows = find_texture("00_0001.BMP");
+    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    for (int k = 0; k < 200; ++k) {
+        const FieldPlace at = field_place(t + 20 * k, k, d);
+        glPushMatrix();
+        glTranslatef(at.x, at.y, at.z);
+        bind_texture(glows + int(std::fmod(double(show_ms / 150 + uint32_t(k)), 8.0)));
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDepthMask(GL_FALSE);
+        draw_billboard(0, 0, 0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, 0.3f, caustic);
+        glEnable(GL_TEXTURE_2D);
+        glPopMatrix();
+    }
+}
+
+// Sparks from points 300 … 699, each a frame ahead of the one before.
+void draw_sparks(int t, float d)
+{
+    billboard_size = 0.25f;
+    billboard_axes();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    const int sparkles = find_texture("01_0001.BMP");
+    for (int k = 300; k < 700; ++k) {
+        const FieldPlace at = field_place(t + 6'000 + 20 * (k - 300), k, d);
+        bind_texture(sparkles + int(std::fmod(double(show_ms / 50 + uint32_t(k)), 16.0)));
+        draw_billboard(at.x, at.y, at.z);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+void scene_circle_stars(int t)
+{
+    const float tf = float(t);
+    glEnable(GL_TEXTURE_2D);
+    set_perspective(0);
+    camera_look_at(0, 2, 3.5f, 0, 0, 1, 0, 1, 0);
+    main_camera.pitch(3);
+    glScalef(shake_factor, shake_factor, shake_factor);
+    glRotatef(float(double(tf) * double(0.01f)), 0, 1, 0);
+    draw_mesh_detail(9, 0, 0, 0, 0, 0, 0, 1.25f, caustic_texture(t, 50));
+
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    bind_texture(find_texture("BLUEMIN.BMP"));
+    glDepthMask(GL_FALSE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-3.5f, -0.1f, -3.5f);
+    glTexCoord2f(0, 1);
+    glVertex3f(-3.5f, -0.1f, 3.5f);
+    glTexCoord2f(1, 1);
+    glVertex3f(3.5f, -0.1f, 3.5f);
+    glTexCoord2f(1, 0);
+    glVertex3f(3.5f, -0.1f, -3.5f);
+    glEnd();
+
+    glColor3ub(255, 255, 255);
+    glEnable(GL_DEPTH_TEST);
+    billboard_size = 0.15f;
+    billboard_axes();
+    draw_rising_stars(t, float(double(tf) * double(0.001f)));
+
+    billboard_size = float((std::sin(double(tf) * double(0.002f)) + 1) * double(0.1f) + double(0.7f));
+    billboard_axes();
+    glEnable(GL_BLEND);
+    bind_texture(find_texture("ZVE03.BMP"));
+    glEnable(GL_TEXTURE_2D);
+    draw_glow_ring(circle_glow_angles, 1, 0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+
+    const float shift = float(0.5 - double(tf) * double(0.00008333333f));
+    const int caption = find_texture("SCENE13.BMP");
+    draw_screen_strip_shifted(shift, 0, 420, 294, 93, caption, 255, 0, 1);
+    draw_screen_strip_shifted(shift, 512, 420, 387, 93, caption, 255, 1, 0);
+}
+
+void scene_asteroid_field(int t)
+{
+    const float tf = float(t);
+    glEnable(GL_TEXTURE_2D);
+    glPushMatrix();
+    set_ortho_2d();
+    bind_texture(find_texture("HR.BMP"));
+    glColor3ub(128, 128, 128);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    draw_full_screen_quad();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glColor3ub(255, 255, 255);
+    glPopMatrix();
+
+    camera_look_at(0, 0, -2, 0, 0, 1, 0, 1, 0);
+    main_camera.pitch(3);
+    set_perspective(60);
+    glScalef(shake_factor, shake_factor, shake_factor);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    const float d = float(double(tf) * double(0.001f));
+    draw_asteroids(t, d);
+    draw_sparks(t, d);
+
+    const float shift = float(0.5 - double(tf) * double(0.0001f));
+    const int caption = find_texture("SCENE13.BMP");
+    draw_screen_strip_shifted(shift, 0, 420, 0, 98, caption, 192, 0, 1);
+    draw_screen_strip_shifted(shift, 512, 422, 98, 98, caption, 192, 1, 1);
+    draw_screen_strip_shifted(shift, 1024, 422, 196, 98, caption, 192, 1, 0);
+}

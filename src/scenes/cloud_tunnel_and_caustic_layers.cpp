@@ -139,19 +139,7 @@ void scene_cloud_spin(int t)
     glBlendFunc(GL_ONE, GL_ONE);
     bind_texture(find_texture("CLOUDS.BMP"));
     const float r0 = float(double(tf) * double(0.002f));
-    for (int i = 0; i < 18; ++i) {
-        glRotatef(float(i * 40 + double(r0)), 1, 1, 1); // the turns add up from sheet to sheet
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex3f(-1.2f, -1, 0);
-        glTexCoord2f(0, 1);
-        glVertex3f(-1.2f, 1, 0);
-        glTexCoord2f(1, 1);
-        glVertex3f(1.2f, 1, 0);
-        glTexCoord2f(1, 0);
-        glVertex3f(1.2f, -1, 0);
-        glEnd();
-    }
+    draw_sheet_fan(40, r0); // the turns add up from sheet to sheet
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }

@@ -1,5 +1,86 @@
-// Scenes: scene_gold_over_pyrite. Not drawn yet: each entry point
-// keeps its place in the schedule.
+// A gently waving wall of pyrite with caustic light fills the background; in front
+// the gold nugget (mesh 13) turns under caustics, and a stream of glows, sparkles
+// and stars flows sideways past it; a label over the lower left.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "assets/texture_registry.h"
+#include "host/start_show.h"
+#include "render/billboards.h"
+#include "render/camera.h"
+#include "render/mesh_drawing.h"
+#include "render/screen_strips.h"
+#include "render/texture_units.h"
+#include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
-void scene_gold_over_pyrite(int /*t*/) {}
+namespace {
+
+// Where the stream changes picture: sprites from first on show texture.
+struct StreamPart {
+    int first;
+    int texture;
+};
+
+void draw_sprite_stream(int t, float tf, const StreamPart (&parts)[4])
+{
+    size_t part = 0;
+    bind_texture(parts[0].texture);
+    glBegin(GL_QUADS);
+    for (int i = 1; i < 400; ++i) {
+        if (part + 1 < std::size(parts) && i == parts[part + 1].first) {
+            glEnd();
+            bind_texture(parts[++part].texture);
+            glBegin(GL_QUADS);
+        }
+        const float* p = point_field[i];
+        const double b = double(t + 20 * i) * double(0.001f);
+        emit_turned_sprite(float(-std::fmod(double(p[2]) * 1.25 - double(tf) * double(0.0005f) - 5, 5.0) - 2.5),
+                           float(double(0.1f) * std::sin(b) + 1.5 * p[1]),
+                           float(double(0.1f) * std::cos(b) + 1.5 * p[0]));
+    }
+    glEnd();
+}
+
+} // namespace
+
+void scene_gold_over_pyrite(int t)
+{
+    const float tf = float(t);
+    glEnable(GL_TEXTURE_2D);
+    set_perspective(0);
+    camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
+    main_camera.pitch(3);
+    set_two_texture_units(find_texture("PYRITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
+    glDisable(GL_DEPTH_TEST);
+    WavingSheet wall;
+    make_waving_sheet(wall, float(double(tf) * double(0.001f)), 0.1f, 0.015625f, 0, 0.015625f);
+    draw_waving_sheet(wall, 0.5f);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    camera_look_at(0.5f, 2, 2.5f, 0, 0, 0, 0, 1, 0);
+    main_camera.pitch(3);
+    glRotatef(float(double(tf) * double(0.025f)), 0, 1, 0);
+    draw_mesh_detail(13, 0, 0.3f, 0, 0, 0, 0, 1, caustic_texture(t, 50));
+
+    glEnable(GL_TEXTURE_2D);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    const StreamPart stream[4] = {
+        {1, find_texture("00_0001.BMP") + loop_frame(t, 150, 8)},
+        {100, find_texture("01_0001.BMP") + loop_frame(t, 100, 16)},
+        {200, find_texture("ZVE06.BMP")},
+        {300, find_texture("ZVE07.BMP")},
+    };
+    bind_texture(stream[0].texture);
+    billboard_size = 0.1f;
+    billboard_axes();
+    draw_sprite_stream(t, tf, stream);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+
+    draw_screen_strip(170, 485, 182, 79, find_texture("SCENE23.BMP"), 192);
+}

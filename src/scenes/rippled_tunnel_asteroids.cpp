@@ -1,5 +1,93 @@
-// Scenes: scene_rippled_tunnel_asteroids. Not drawn yet: each entry point
-// keeps its place in the schedule.
-#include "scenes/scenes.h"
+// A fur tube with a thinner caustic tube blended inside it, copied from the middle
+// of the frame and laid again on a swaying 64 × 64 grid, so the whole tunnel
+// ripples; in front, 200 glowing asteroids (mesh 15) drift towards the viewer and
+// a three-band caption is added along the bottom.
+#include <GL/gl.h>
 
-void scene_rippled_tunnel_asteroids(int /*t*/) {}
+#include <cmath>
+
+#include "assets/texture_registry.h"
+#include "host/start_show.h"
+#include "render/billboards.h"
+#include "render/camera.h"
+#include "render/mesh_drawing.h"
+#include "render/screen_strips.h"
+#include "scenes/scene_kit.h"
+#include "scenes/scenes.h"
+#include "show/frame_driver.h"
+
+namespace {
+
+void draw_asteroids(int t, float m)
+{
+    const double sway = double(0.3f) * std::sin(double(m) + double(3.14f));
+    const int glow = find_texture("00_0001.BMP") + int(std::fmod(double(show_ms / 150), 8.0));
+    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    for (int j = 0; j < 200; ++j) {
+        const float* p = point_field[j];
+        const double b = double(t + 20 * j) * double(0.001f);
+        const float z = float(std::fmod(double(p[2]) - double(m) - 4, 4.0) + 4);
+        const float x = float((double(0.1f) * std::cos(b) + p[0]) + sway);
+        const float y = float((double(0.1f) * std::sin(b) + p[1]) + sway);
+        glPushMatrix();
+        glTranslatef(x, y, z);
+        bind_texture(glow);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDepthMask(GL_FALSE);
+        draw_billboard(0, 0, 0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, 0.1f, caustic);
+        glEnable(GL_TEXTURE_2D);
+        glPopMatrix();
+    }
+}
+
+} // namespace
+
+void scene_rippled_tunnel_asteroids(int t)
+{
+    const float tf = float(t);
+    const float m = float(double(tf) * double(0.001f));
+    glEnable(GL_TEXTURE_2D);
+    set_perspective(45);
+    glTranslatef(0, 0, -4); // no camera: the eye at the origin looking down −z
+
+    glColor3ub(192, 192, 192);
+    bind_texture(find_texture("FURTEX.BMP"));
+    glDisable(GL_DEPTH_TEST);
+    draw_tube({TubeAxis::z, TubeUnits::one, 0.3f, 32, 0.125f, 0, 0.125f, float(-double(tf) * double(0.0003f))});
+    bind_texture(caustic_texture(t, 40));
+    glColor3ub(255, 255, 255);
+    glEnable(GL_BLEND); // with the resting blend function
+    draw_tube({TubeAxis::z, TubeUnits::one, 0.25500003f, 32, 0.0625f, float(double(tf) * double(0.0001f)), 0.0625f, 0});
+
+    // The middle 512 × 512 pixels become a texture laid on a swaying grid.
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindTexture(GL_TEXTURE_2D, crossfade_texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 144, 44, 512, 512, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    set_perspective(0);
+    glScalef(1.2f, 1.2f, 1.2f);
+    WavingSheet grid;
+    make_waving_sheet(grid, m, 0.3f, 0.015625f, 0, 0.015625f);
+    draw_waving_sheet_one_unit(grid);
+
+    camera_look_at(0, 0, -2, 0, 0, 1, 0, 1, 0);
+    main_camera.pitch(3);
+    set_perspective(0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    billboard_size = 0.12f;
+    billboard_axes();
+    draw_asteroids(t, m);
+
+    const float shift = float(0.5 - double(tf) * double(0.00008f));
+    const int caption = find_texture("SCENE17.BMP");
+    draw_screen_strip_shifted_add(shift, 0, 440, 0, 119, caption, 255, 0, 1);
+    draw_screen_strip_shifted_add(shift, 512, 440, 119, 119, caption, 255, 1, 1);
+    draw_screen_strip_shifted_add(shift, 1024, 440, 238, 119, caption, 255, 1, 0);
+}

@@ -80,7 +80,7 @@ void draw_waving_sheet(const WavingSheet& g, float unit1_scale)
         multi_tex_coord_2f_arb(GL_TEXTURE0_ARB, g.s[i], g.t[j]);
         multi_tex_coord_2f_arb(GL_TEXTURE1_ARB, float(double(g.s[i]) * double(unit1_scale)),
                                float(double(g.t[j]) * double(unit1_scale)));
-        glVertex3f(g.x[i], g.y[j], 0);
+        glVertex3f(g.x[i], g.y[j], g.z);
     });
 }
 
@@ -88,8 +88,20 @@ void draw_waving_sheet_one_unit(const WavingSheet& g)
 {
     draw_sheet_quads([&](int i, int j) {
         glTexCoord2f(g.s[i], g.t[j]);
-        glVertex3f(g.x[i], g.y[j], 0);
+        glVertex3f(g.x[i], g.y[j], g.z);
     });
+}
+
+void draw_full_screen_two_units(float unit0_scale, float unit1_scale)
+{
+    constexpr float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    glBegin(GL_QUADS);
+    for (const auto& c : corners) {
+        multi_tex_coord_2f_arb(GL_TEXTURE0_ARB, c[0] * unit0_scale, c[1] * unit0_scale);
+        multi_tex_coord_2f_arb(GL_TEXTURE1_ARB, c[0] * unit1_scale, c[1] * unit1_scale);
+        glVertex2f(c[0] * 2 - 1, c[1] * 2 - 1);
+    }
+    glEnd();
 }
 
 int cloud_sheet_brightness(float e)
@@ -125,10 +137,97 @@ void emit_turned_sprite(float x, float y, float z)
     glVertex3f(x - u[0], y - u[1], z - u[2]);
 }
 
+void draw_tube(const Tube& tube)
+{
+    constexpr float side_angle = 0.3926991f; // a sixteenth of a turn
+    auto vertex = [&](int i, int m) {
+        const double a = double(i) * double(side_angle);
+        const float s = float(double(i) * double(tube.s_step) + double(tube.s_offset));
+        const float t = float(double(m) * double(tube.t_step) + double(tube.t_offset));
+        if (tube.units == TubeUnits::two) {
+            multi_tex_coord_2f_arb(GL_TEXTURE0_ARB, s, t);
+            multi_tex_coord_2f_arb(GL_TEXTURE1_ARB, s, t);
+        } else {
+            glTexCoord2f(s, t);
+        }
+        const float across = float(double(tube.radius) * std::cos(a)), other = float(double(tube.radius) * std::sin(a));
+        const float along = float(m - 24) * 0.5f;
+        if (tube.axis == TubeAxis::y)
+            glVertex3f(across, along, other);
+        else
+            glVertex3f(across, other, along);
+    };
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 16; ++i)
+        for (int m = 0; m < tube.rings; ++m) {
+            vertex(i, m);
+            vertex(i + 1, m);
+            vertex(i + 1, m + 1);
+            vertex(i, m + 1);
+        }
+    glEnd();
+}
+
+void draw_sheet_fan(float step, float r0)
+{
+    for (int i = 0; i < 18; ++i) {
+        glRotatef(float(i * double(step) + double(r0)), 1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(-1.2f, -1, 0);
+        glTexCoord2f(0, 1);
+        glVertex3f(-1.2f, 1, 0);
+        glTexCoord2f(1, 1);
+        glVertex3f(1.2f, 1, 0);
+        glTexCoord2f(1, 0);
+        glVertex3f(1.2f, -1, 0);
+        glEnd();
+    }
+}
+
+void draw_glow_ring(std::span<const int> angles, float radius, float y)
+{
+    for (int angle : angles) {
+        const double r = angle * double(0.017479334f);
+        draw_billboard(float(double(radius) * std::cos(r)), y, float(double(radius) * std::sin(r)));
+    }
+}
+
+void draw_text_ring()
+{
+    constexpr float panel_angle = 0.26219f; // radians, a little over a 24th of a turn
+    constexpr float panel_s = 0.041666668f; // 1 / 24
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 24; ++i) {
+        const double a0 = i * double(panel_angle), a1 = (i + 1) * double(panel_angle);
+        const float s0 = float(1 - i * double(panel_s)), s1 = float(1 - (i + 1) * double(panel_s));
+        const float x0 = float(double(0.8f) * std::cos(a0)), z0 = float(double(0.8f) * std::sin(a0));
+        const float x1 = float(double(0.8f) * std::cos(a1)), z1 = float(double(0.8f) * std::sin(a1));
+        glTexCoord2f(s0, 0);
+        glVertex3f(x0, -0.5f, z0);
+        glTexCoord2f(s0, 1);
+        glVertex3f(x0, 0.5f, z0);
+        glTexCoord2f(s1, 1);
+        glVertex3f(x1, 0.5f, z1);
+        glTexCoord2f(s1, 0);
+        glVertex3f(x1, -0.5f, z1);
+    }
+    glEnd();
+}
+
+SpritePlace place_rising_sprite(int t, int k, float rise, float spread, float base)
+{
+    constexpr float circle_rate = 0.001f; // radians a millisecond
+    const float* p = point_field[k];
+    const double a = double(t + 20 * k) * double(circle_rate);
+    const double u = std::fmod(1.25 * p[2] - double(rise) - 5, 5.0);
+    return {float(double(0.1f) * std::cos(a) + double(spread) * p[0]),
+            float(double(0.1f) * std::sin(a) + double(spread) * p[1]), float(-u + double(base))};
+}
+
 void draw_rising_sprites(int t, float rise, float spread, int first_texture, int second_texture)
 {
     constexpr int count = 400, second_from = 200;
-    constexpr float circle_rate = 0.001f; // radians a millisecond
     bind_texture(first_texture);
     glBegin(GL_QUADS);
     for (int i = 1; i < count; ++i) {
@@ -137,13 +236,8 @@ void draw_rising_sprites(int t, float rise, float spread, int first_texture, int
             bind_texture(second_texture);
             glBegin(GL_QUADS);
         }
-        const float* p = point_field[i];
-        const double a = double(t + 20 * i) * double(circle_rate);
-        const float x = float(double(0.1f) * std::cos(a) + double(spread) * p[0]);
-        const float z = float(double(0.1f) * std::sin(a) + double(spread) * p[1]);
-        const double u = std::fmod(1.25 * p[2] - double(rise) - 5, 5.0);
-        const float y = float(-u - 2.5);
-        emit_turned_sprite(x, y, z);
+        const SpritePlace s = place_rising_sprite(t, i, rise, spread, -2.5f);
+        emit_turned_sprite(s.across_1, s.climb, s.across_2);
     }
     glEnd();
 }

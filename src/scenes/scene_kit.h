@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Frame of a loop of frames stepping every step_ms of t: (t / step_ms) mod frames,
 // the quotient an integer division and the remainder a double-precision fmod.
@@ -28,6 +29,7 @@ int caption_alpha(const CaptionStep& step, int t);
 // texture s(m) = m × s_step + s_offset, t(m) = m × t_step.
 struct WavingSheet {
     float x[65], y[65], s[65], t[65];
+    float z = 0; // the plane it lies in
 };
 void make_waving_sheet(WavingSheet& sheet, float p, float amplitude, float s_step, float s_offset, float t_step,
                        int origin = 0);
@@ -37,16 +39,59 @@ void draw_waving_sheet_one_unit(const WavingSheet& sheet);
 // gives its coordinates to unit 0, then times unit1_scale to unit 1, then its position.
 void draw_waving_sheet(const WavingSheet& sheet, float unit1_scale = 1.0f);
 
+// A full-screen quad in the square of set_ortho_2d with two texture units: unit 0
+// runs 0 … unit0_scale and unit 1 0 … unit1_scale across and up.
+void draw_full_screen_two_units(float unit0_scale, float unit1_scale);
+
 // Brightness of a cloud sheet at depth e (−8 < e < 8): 0 at the far end rising to
 // 128 at e = 0, falling again towards the near end.
 int cloud_sheet_brightness(float e);
 // The 2 × 2 sheet at depth e, texture corners (0, 0) … (1, 1), in its own batch.
 void draw_cloud_sheet(float e);
 
+// A tube of 16 sides (a sixteenth of a turn each) and the given rings of 0.5 units
+// from −12 along its axis, texture (i × s_step + s_offset, m × t_step + t_offset)
+// at side i, ring edge m, on unit 0 alone or the same on both units. One GL_QUADS
+// batch, sides outer, rings inner.
+enum class TubeAxis { y, z };
+enum class TubeUnits { one, two };
+struct Tube {
+    TubeAxis axis;
+    TubeUnits units;
+    float radius;
+    int rings;
+    float s_step, s_offset, t_step, t_offset;
+};
+void draw_tube(const Tube& tube);
+
+// Eighteen 2.4 × 2 sheets in the plane z = 0, sheet i turned by i × step + r0
+// degrees about (1, 1, 1) on top of the turns of the sheets before it (the matrix
+// is not restored between sheets).
+void draw_sheet_fan(float step, float r0);
+
+// Glows on the current billboard axes around the vertical axis: at each angle
+// (degrees, turned to radians with the factor 0.017479334, slightly above pi / 180)
+// one draw_billboard at (radius × cos, y, radius × sin).
+void draw_glow_ring(std::span<const int> angles, float radius, float y);
+
+// A ring of 24 panels of radius 0.8 and height 1 carrying "TEXT.BMP" once around
+// (s falling with the angle); the panels step by 0.26219 radians, so the last
+// overlaps the first a little. One GL_QUADS batch on the bound texture.
+void draw_text_ring();
+
 // A quad facing the viewer on the current billboard axes, the texture a quarter
 // turn from draw_billboard's: (0, 1) at P + right, (1, 1) at P + up, (1, 0) at
 // P − right, (0, 0) at P − up. Inside a GL_QUADS batch.
 void emit_turned_sprite(float x, float y, float z);
+
+// Where point-field sprite k stands at t: it circles its spot (spread × x, spread
+// × y) on a 0.1 radius at a radian a second, 20 ms of phase ahead of sprite k − 1,
+// and climbs by rise (units) through a band of 5 units above base, starting where
+// its z puts it. across_1 and across_2 are the circle's two coordinates.
+struct SpritePlace {
+    float across_1, across_2, climb;
+};
+SpritePlace place_rising_sprite(int t, int k, float rise, float spread, float base);
 
 // Sprites 1 … 399 of the point field rising through −2.5 … 2.5 in small circles:
 // sprite i circles its point (spread × x, spread × y) on a 0.1 radius at a radian

@@ -27,3 +27,10 @@ void scene_azurite_clouds(int t); // azurite clouds around a turning object
 void scene_text_ring(int t); // a ring of text turning
 void scene_pods_text_ring(int t); // pods (meshes 16 and 17) with a ring of text
 void scene_amethyst_wave_scroller(int t); // an amethyst wave with a scroll text
+
+// A point turned by angle (radians) about y, then z, then x: the twist of the fog
+// tunnel's matches.
+struct Point3 {
+    float x, y, z;
+};
+Point3 rotate_point_yzx(float x, float y, float z, float angle);

@@ -186,11 +186,13 @@ void draw_edge_overlay()
     glColor3ub(255, 255, 255);
     set_ortho_2d();
     bind_texture(find_texture("EDGES.BMP"));
+    // Each corner's texture coordinates go before the corner itself, so the outer
+    // tenth of the mask lands on the outer tenth of the screen.
     glBegin(GL_QUADS);
     for (const auto& band : edge_bands)
         for (const EdgeCorner& c : band) {
-            glVertex2f(c.x, c.y);
             glTexCoord2f(c.s, c.t);
+            glVertex2f(c.x, c.y);
         }
     glEnd();
     set_resting_blend_function();

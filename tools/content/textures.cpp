@@ -44,7 +44,7 @@ void glow_sprite(Canvas& c, Color core, Color halo, float core_size, float spike
         const float r = s * 0.5f;
         const float g = glow(dx, dy, r, 2.2f);
         const float k = glow(dx, dy, r * core_size, 1.5f);
-        const float cross = spikes * (glow(dx * 0.08f, dy, r, 3) + glow(dx, dy * 0.08f, r, 3)) * glow(dx, dy, r, 1);
+        const float cross = spikes * (glow(dx * 0.15f, dy, r * 0.5f, 3) + glow(dx, dy * 0.15f, r * 0.5f, 3)) * glow(dx, dy, r, 2);
         return halo * g + core * k + Color{cross, cross, cross};
     });
 }
@@ -149,10 +149,12 @@ void star_sprite(Canvas& c, int kind)
 {
     const Color tints[7] = {rgb255(255, 255, 255), rgb255(120, 180, 255), rgb255(255, 200, 90), rgb255(255, 120, 200),
                             rgb255(140, 255, 200), rgb255(200, 160, 255), rgb255(255, 140, 90)};
-    glow_sprite(c, Color{1, 1, 1}, tints[kind] * 0.9f, 0.25f, kind % 2 == 0 ? 0.8f : 0.3f);
+    // Additive sprites drawn by the hundred: a small bright core, a faint halo.
+    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, tints[kind] * 0.45f, 0.18f, kind % 2 == 0 ? 0.35f : 0.15f);
 }
 
-void fur(Canvas& c, int) { streaks(c, 71, 16, {{0, rgb255(30, 14, 6)}, {0.6f, rgb255(140, 80, 40)}, {1, rgb255(240, 200, 140)}}, 0.3f); }
+// Mid-dark, since the caustic light is added over it.
+void fur(Canvas& c, int) { streaks(c, 71, 16, {{0, rgb255(20, 10, 4)}, {0.6f, rgb255(90, 50, 26)}, {1, rgb255(160, 120, 80)}}, 0.3f); }
 
 void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(30, 22, 14)}, {0.5f, rgb255(100, 70, 40)}, {1, rgb255(170, 140, 100)}}, 0.6f); }
 
@@ -192,12 +194,13 @@ void metal(Canvas& c, uint32_t seed, const std::vector<Stop>& colors)
 
 void chrome(Canvas& c, int variant)
 {
+    // Mid-dark metals: the meshes are drawn with caustic light added on top.
     const std::vector<Stop> palettes[5] = {
-        {{0, rgb255(20, 20, 30)}, {0.5f, rgb255(120, 130, 160)}, {1, rgb255(240, 245, 255)}},
-        {{0, rgb255(40, 10, 10)}, {0.5f, rgb255(180, 60, 40)}, {1, rgb255(255, 210, 160)}},
-        {{0, rgb255(10, 30, 30)}, {0.5f, rgb255(40, 150, 140)}, {1, rgb255(220, 255, 240)}},
-        {{0, rgb255(30, 20, 40)}, {0.5f, rgb255(130, 90, 170)}, {1, rgb255(245, 230, 255)}},
-        {{0, rgb255(30, 30, 20)}, {0.5f, rgb255(150, 150, 110)}, {1, rgb255(250, 250, 220)}},
+        {{0, rgb255(14, 14, 22)}, {0.5f, rgb255(80, 88, 110)}, {1, rgb255(170, 176, 190)}},
+        {{0, rgb255(30, 8, 8)}, {0.5f, rgb255(130, 44, 30)}, {1, rgb255(200, 150, 110)}},
+        {{0, rgb255(8, 22, 22)}, {0.5f, rgb255(30, 110, 100)}, {1, rgb255(160, 200, 185)}},
+        {{0, rgb255(22, 14, 30)}, {0.5f, rgb255(95, 65, 125)}, {1, rgb255(185, 170, 200)}},
+        {{0, rgb255(22, 22, 14)}, {0.5f, rgb255(110, 110, 80)}, {1, rgb255(190, 190, 160)}},
     };
     metal(c, 200 + uint32_t(variant), palettes[variant % 5]);
 }
