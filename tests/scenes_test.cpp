@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "gl_context.h"
 #include "platform/platform.h"
+#include "assets/meshes.h"
+#include "assets/texture_registry.h"
 #include "render/camera.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
@@ -272,6 +275,114 @@ TEST_F(Scenes, ScreenObjectThrobsWithTheShakeFactorOverAFixedBackdrop)
             const size_t i = size_t(4 * ((599 - y) * 800 + x));
             ASSERT_EQ(calm[i], shaken[i]) << x << ", " << y;
         }
+}
+
+} // namespace
+
+namespace {
+
+// The last polygon a scene drew, when it is a caption strip: its alpha and first row.
+struct Strip {
+    bool drawn;
+    int alpha;
+    float t_top;
+};
+
+Strip last_strip(const std::function<void()>& draw)
+{
+    begin_test_frame();
+    const auto polygons = feedback_polygons(draw);
+    end_test_frame();
+    if (polygons.empty())
+        return {false, 0, 0};
+    const Polygon& last = polygons.back();
+    const bool strip = last.color[0] == 1.0f && last.color[1] == 1.0f && last.color[2] == 1.0f && last.color[3] < 1.0f;
+    return {strip, int(last.color[3] * 255 + 0.5f), last.t};
+}
+
+TEST_F(Scenes, PodsLabelFadesInHoldsAndFadesOut)
+{
+    struct Case {
+        int t;
+        bool drawn;
+        int alpha;
+    };
+    const Case cases[] = {{3'000, false, 0}, {3'001, true, 0},   {3'999, true, 191}, {4'000, false, 0},
+                          {4'001, true, 192}, {8'000, false, 0}, {8'001, true, 192}, {8'999, true, 1},
+                          {9'000, false, 0}};
+    for (const Case& c : cases) {
+        const Strip s = last_strip([&] { scene_pods_text_ring(c.t); });
+        EXPECT_EQ(s.drawn, c.drawn) << "t " << c.t;
+        if (c.drawn) {
+            EXPECT_EQ(s.alpha, c.alpha) << "t " << c.t;
+        }
+    }
+}
+
+TEST_F(Scenes, HeartSwarmShowsItsTextLinesInTurn)
+{
+    // n = t div 1 175: lines 0 … 10 from the left half, 11 … 21 from the right.
+    struct Case {
+        int t;
+        float s0; // texture column of the half strip's left edge
+        int row;
+    };
+    const Case cases[] = {{1, 0, 0}, {1'174, 0, 0}, {1'175, 0, 32}, {12'924, 0, 320}, {12'925, 0.5f, 0}, {24'249, 0.5f, 320}};
+    for (const Case& c : cases) {
+        begin_test_frame();
+        const auto polygons = feedback_polygons([&] { scene_heart_swarm(c.t); });
+        end_test_frame();
+        ASSERT_FALSE(polygons.empty());
+        // The half strip is the last quad; its corners carry s0 or s0 + 0.5 and rows row … row + 32.
+        bool found = false;
+        for (auto it = polygons.rbegin(); it != polygons.rend() && it != polygons.rbegin() + 4; ++it)
+            found |= std::abs(it->s - c.s0) < 1e-6 && std::abs(it->t - (1 - c.row / 512.0f)) < 1e-5;
+        EXPECT_TRUE(found) << "t " << c.t;
+    }
+}
+
+TEST(SceneKit, TwistTurnsAboutYThenZThenX)
+{
+    const Point3 p = rotate_point_yzx(1, 0, 0, float(M_PI / 2));
+    // About y: (1, 0, 0) → (0, 0, 1); about z: stays; about x: (0, 0, 1) → (0, −1, 0).
+    EXPECT_NEAR(p.x, 0, 1e-6);
+    EXPECT_NEAR(p.y, -1, 1e-6);
+    EXPECT_NEAR(p.z, 0, 1e-6);
+    const Point3 q = rotate_point_yzx(0.3f, -0.2f, 0.5f, 0);
+    EXPECT_FLOAT_EQ(q.x, 0.3f);
+    EXPECT_FLOAT_EQ(q.y, -0.2f);
+    EXPECT_FLOAT_EQ(q.z, 0.5f);
+}
+
+TEST_F(Scenes, MonitorScreensSpellTheLettersInTurn)
+{
+    for (auto [t, letter] : {std::pair{1, 0}, {99, 0}, {100, 1}, {1'599, 15}, {1'600, 0}}) {
+        begin_test_frame();
+        scene_monitor_tower(t);
+        end_test_frame();
+        EXPECT_EQ(meshes[8].groups[4].texture_index, find_texture("8BUKV-01.BMP") + letter) << "t " << t;
+    }
+}
+
+TEST_F(Scenes, ScrollerColumnStandsUpright)
+{
+    // The column's top edge starts 150 pixels above the screen and climbs 33 pixels a
+    // second; its pictures show upright, texel for pixel: the top-left texel of the
+    // picture at the column's top-left corner.
+    begin_test_frame();
+    const auto polygons = feedback_polygons([] { scene_amethyst_wave_scroller(1); });
+    end_test_frame();
+    ASSERT_GE(polygons.size(), 2u);
+    // Where the left half of "T_00.BMP" meets the right half below it (window row
+    // 238 at t = 1): the left half's bottom-left corner shows texel (0, 0) and the
+    // right half's top-right corner texel (1, 1), as an upright picture does.
+    auto corner_shows = [&](float x, float s, float t) {
+        return std::any_of(polygons.begin(), polygons.end(), [&](const Polygon& p) {
+            return std::abs(p.x - x) < 0.01f && std::abs(p.y - 238.03f) < 0.01f && p.s == s && p.t == t;
+        });
+    };
+    const bool upright = corner_shows(48, 0, 0) && corner_shows(304, 1, 1);
+    EXPECT_TRUE(upright);
 }
 
 } // namespace
