@@ -67,6 +67,7 @@ const char* const heart_lines[22] = {
 
 const std::vector<Stop> warm_ink = {{0, rgb255(255, 250, 230)}, {1, rgb255(255, 176, 72)}};
 const std::vector<Stop> cool_ink = {{0, rgb255(235, 250, 255)}, {1, rgb255(96, 180, 255)}};
+const std::vector<Stop> outline_ink = {{0, rgb255(12, 10, 20)}, {1, rgb255(12, 10, 20)}};
 const std::vector<Stop> green_ink = {{0, rgb255(200, 255, 200)}, {1, rgb255(40, 220, 90)}};
 
 // Pixels a band shows on screen horizontally (a band reaching past the right edge
@@ -102,8 +103,11 @@ void lay_caption(Canvas& texture, const Caption& c)
 
     Canvas strip(512 * int(c.bands.size()), y_max - y_min);
     const int x = (width - line.width) / 2;
-    stamp(strip, line, x, line_top - y_min + (line_height - line.height) / 2,
-          c.face == Face::serif ? warm_ink : cool_ink);
+    // A near-black outline (not pure black, so the key keeps it) lifts the
+    // lettering off busy pictures.
+    const int y = line_top - y_min + (line_height - line.height) / 2;
+    stamp(strip, grow(line, 2), x, y, outline_ink);
+    stamp(strip, line, x, y, c.face == Face::serif ? warm_ink : cool_ink);
 
     for (size_t i = 0; i < c.bands.size(); ++i) {
         const Band& b = c.bands[i];

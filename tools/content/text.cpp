@@ -95,6 +95,23 @@ int fit_size(Face face, const std::string& text, int width, int height, int max_
     return 6;
 }
 
+Coverage grow(const Coverage& line, int radius)
+{
+    Coverage out = line;
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < line.width; ++x) {
+            float most = 0;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (dx * dx + dy * dy <= radius * radius && sx >= 0 && sy >= 0 && sx < line.width && sy < line.height)
+                        most = std::max(most, line.at(sx, sy));
+                }
+            out.alpha[size_t(y) * size_t(line.width) + size_t(x)] = most;
+        }
+    return out;
+}
+
 void stamp(Canvas& canvas, const Coverage& line, int x0, int y0, const std::vector<Stop>& colors)
 {
     for (int y = 0; y < line.height; ++y)

@@ -27,6 +27,9 @@ Coverage resample_width(const Coverage& line, int width);
 // The largest pixel size (up to max_size) whose line fits in width × height.
 int fit_size(Face face, const std::string& text, int width, int height, int max_size);
 
+// The coverage grown by radius pixels in every direction: the outline of a line.
+Coverage grow(const Coverage& line, int radius);
+
 // Lays coverage onto a canvas at (x, y), coloured by a vertical ramp over its
 // height; pixels it covers less than a quarter stay as they are.
 void stamp(Canvas& canvas, const Coverage& line, int x, int y, const std::vector<Stop>& colors);
