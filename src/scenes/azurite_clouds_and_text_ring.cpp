@@ -36,14 +36,12 @@ void draw_drifting_clouds(int t, float m)
     bind_texture(find_texture("CLOUDS.BMP"));
     billboard_size = 0.15f;
     billboard_axes();
-    glBegin(GL_QUADS);
-    for (int j = 0; j < 200; ++j) {
+    draw_sprite_batch(0, 200, {}, [&](int j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
-        emit_turned_sprite(float(double(0.1f) * std::cos(b) + 2.0 * p[0]), float(double(0.1f) * std::sin(b) + 2.0 * p[1]),
-                           float(std::fmod(double(p[2]) - double(m) - 4, 4.0) + 2));
-    }
-    glEnd();
+        return Centre{float(double(0.1f) * std::cos(b) + 2.0 * p[0]), float(double(0.1f) * std::sin(b) + 2.0 * p[1]),
+                      float(std::fmod(double(p[2]) - double(m) - 4, 4.0) + 2)};
+    });
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
@@ -57,22 +55,10 @@ void draw_asteroid_column(int t, float m)
     for (int j = 0; j < 70; ++j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
-        glPushMatrix();
-        glTranslatef(float(double(0.1f) * std::cos(b) + double(0.2f) * p[0]),
-                     float(-std::fmod(double(p[2]) * 1.5 - double(m) - 4, 6.0) - 3),
-                     float(double(0.1f) * std::sin(b) + double(0.2f) * p[1]));
-        glColor3ub(128, 128, 128);
-        bind_texture(glows + int(std::fmod(double(show_ms / 150 + uint32_t(j)), 8.0)));
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glDepthMask(GL_FALSE);
-        draw_billboard(0, 0, 0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, 0.15f, caustic);
-        glEnable(GL_TEXTURE_2D);
-        glColor3ub(255, 255, 255);
-        glPopMatrix();
+        draw_glowing_asteroid(float(double(0.1f) * std::cos(b) + double(0.2f) * p[0]),
+                              float(-std::fmod(double(p[2]) * 1.5 - double(m) - 4, 6.0) - 3),
+                              float(double(0.1f) * std::sin(b) + double(0.2f) * p[1]),
+                              glows + int(std::fmod(double(show_ms / 150 + uint32_t(j)), 8.0)), caustic, {0.15f, false, true});
     }
 }
 
@@ -145,16 +131,7 @@ void scene_text_ring(int t)
 {
     const float tf = float(t);
     const float m = float(double(tf) * double(0.001f));
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
-    set_ortho_2d();
-    bind_texture(find_texture("HR.BMP"));
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    draw_full_screen_quad();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glPopMatrix();
+    draw_picture_backdrop(find_texture("HR.BMP"), false); // blending is off here
 
     set_perspective(0);
     camera_look_at(0, 2, 3.5f, 0, 0, 1, 0, 1, 0);

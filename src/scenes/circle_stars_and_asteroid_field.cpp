@@ -21,31 +21,18 @@
 
 namespace {
 
-// The stars of the ring scene: which picture from which point on.
-struct StarKind {
-    int first_point;
-    const char* texture;
-};
-constexpr StarKind star_kinds[] = {
-    {1, "ZVE07.BMP"}, {100, "ZVE06.BMP"}, {200, "ZVE05.BMP"}, {270, "ZVE04.BMP"}, {340, "ZVE02.BMP"},
-};
 constexpr int circle_glow_angles[] = {0, 45, 90, 135, 180, 225, 270, 315}; // degrees
 
+// Stars 1 … 399 of five kinds rising round the ring, "ZVE07.BMP" first (bound by
+// the caller).
 void draw_rising_stars(int t, float d)
 {
-    glBegin(GL_QUADS);
-    size_t kind = 0;
-    for (int i = 1; i < 400; ++i) {
-        if (i == star_kinds[kind].first_point) {
-            glEnd();
-            bind_texture(find_texture(star_kinds[kind].texture));
-            glBegin(GL_QUADS);
-            kind = std::min(kind + 1, std::size(star_kinds) - 1);
-        }
+    const TextureSwitch kinds[] = {{100, find_texture("ZVE06.BMP")}, {200, find_texture("ZVE05.BMP")},
+                                   {270, find_texture("ZVE04.BMP")}, {340, find_texture("ZVE02.BMP")}};
+    draw_sprite_batch(1, 400, kinds, [&](int i) {
         const SpritePlace s = place_rising_sprite(t, i, d, 0.5f, -2.5f);
-        emit_turned_sprite(s.across_1, s.climb, s.across_2);
-    }
-    glEnd();
+        return Centre{s.across_1, s.climb, s.across_2};
+    });
 }
 
 // Where point k flies in the asteroid field: circling its spot, falling towards the
@@ -70,20 +57,8 @@ void draw_asteroids(int t, float d)
     const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
     for (int k = 0; k < 200; ++k) {
         const FieldPlace at = field_place(t + 20 * k, k, d);
-        glPushMatrix();
-        glTranslatef(at.x, at.y, at.z);
-        bind_texture(glows + int(std::fmod(double(show_ms / 150 + uint32_t(k)), 8.0)));
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glDepthMask(GL_FALSE);
-        draw_billboard(0, 0, 0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, 0.3f, caustic);
-        glEnable(GL_TEXTURE_2D);
-        glPopMatrix();
+        draw_glowing_asteroid(at.x, at.y, at.z, glows + int(std::fmod(double(show_ms / 150 + uint32_t(k)), 8.0)), caustic,
+                              {0.3f, true, false});
     }
 }
 
@@ -137,6 +112,7 @@ void scene_circle_stars(int t)
 
     glColor3ub(255, 255, 255);
     glEnable(GL_DEPTH_TEST);
+    bind_texture(find_texture("ZVE07.BMP"));
     billboard_size = 0.15f;
     billboard_axes();
     draw_rising_stars(t, float(double(tf) * double(0.001f)));
@@ -160,18 +136,7 @@ void scene_circle_stars(int t)
 void scene_asteroid_field(int t)
 {
     const float tf = float(t);
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
-    set_ortho_2d();
-    bind_texture(find_texture("HR.BMP"));
-    glColor3ub(128, 128, 128);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    draw_full_screen_quad();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glColor3ub(255, 255, 255);
-    glPopMatrix();
+    draw_picture_backdrop(find_texture("HR.BMP"), true);
 
     camera_look_at(0, 0, -2, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);

@@ -147,16 +147,7 @@ void scene_cloud_spin(int t)
 void scene_screen_object(int t)
 {
     const float tf = float(t);
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
-    set_ortho_2d();
-    bind_texture(find_texture("D_SCREEN.BMP"));
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    draw_full_screen_quad();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glPopMatrix();
+    draw_picture_backdrop(find_texture("D_SCREEN.BMP"), false);
 
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);

@@ -90,19 +90,13 @@ void draw_stars(int t, float m)
     bind_texture(find_texture("ZVE06.BMP"));
     billboard_size = 0.15f;
     billboard_axes();
-    glBegin(GL_QUADS);
-    for (int j = 0; j < 100; ++j) {
-        if (j == 50) {
-            glEnd();
-            bind_texture(find_texture("ZVE07.BMP"));
-            glBegin(GL_QUADS);
-        }
+    const TextureSwitch second[] = {{50, find_texture("ZVE07.BMP")}};
+    draw_sprite_batch(0, 100, second, [&](int j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
-        emit_turned_sprite(float(double(0.1f) * std::cos(b) + p[0]), float(double(0.1f) * std::sin(b) + p[1]),
-                           float(std::fmod(double(p[2]) * 1.25 - double(m) - 4, 5.0) + 4));
-    }
-    glEnd();
+        return Centre{float(double(0.1f) * std::cos(b) + p[0]), float(double(0.1f) * std::sin(b) + p[1]),
+                      float(std::fmod(double(p[2]) * 1.25 - double(m) - 4, 5.0) + 4)};
+    });
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }

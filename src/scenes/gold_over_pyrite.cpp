@@ -17,30 +17,16 @@
 
 namespace {
 
-// Where the stream changes picture: sprites from first on show texture.
-struct StreamPart {
-    int first;
-    int texture;
-};
-
-void draw_sprite_stream(int t, float tf, const StreamPart (&parts)[4])
+// Sprites 1 … 399 flowing sideways: glows, then sparkles from 100, stars from 200
+// and other stars from 300.
+void draw_sprite_stream(float tf, std::span<const TextureSwitch> switches, int t)
 {
-    size_t part = 0;
-    bind_texture(parts[0].texture);
-    glBegin(GL_QUADS);
-    for (int i = 1; i < 400; ++i) {
-        if (part + 1 < std::size(parts) && i == parts[part + 1].first) {
-            glEnd();
-            bind_texture(parts[++part].texture);
-            glBegin(GL_QUADS);
-        }
+    draw_sprite_batch(1, 400, switches, [&](int i) {
         const float* p = point_field[i];
         const double b = double(t + 20 * i) * double(0.001f);
-        emit_turned_sprite(float(-std::fmod(double(p[2]) * 1.25 - double(tf) * double(0.0005f) - 5, 5.0) - 2.5),
-                           float(double(0.1f) * std::sin(b) + 1.5 * p[1]),
-                           float(double(0.1f) * std::cos(b) + 1.5 * p[0]));
-    }
-    glEnd();
+        return Centre{float(-std::fmod(double(p[2]) * 1.25 - double(tf) * double(0.0005f) - 5, 5.0) - 2.5),
+                      float(double(0.1f) * std::sin(b) + 1.5 * p[1]), float(double(0.1f) * std::cos(b) + 1.5 * p[0])};
+    });
 }
 
 } // namespace
@@ -69,16 +55,13 @@ void scene_gold_over_pyrite(int t)
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    const StreamPart stream[4] = {
-        {1, find_texture("00_0001.BMP") + loop_frame(t, 150, 8)},
-        {100, find_texture("01_0001.BMP") + loop_frame(t, 100, 16)},
-        {200, find_texture("ZVE06.BMP")},
-        {300, find_texture("ZVE07.BMP")},
-    };
-    bind_texture(stream[0].texture);
+    bind_texture(find_texture("00_0001.BMP") + loop_frame(t, 150, 8));
     billboard_size = 0.1f;
     billboard_axes();
-    draw_sprite_stream(t, tf, stream);
+    const TextureSwitch stream[] = {{100, find_texture("01_0001.BMP") + loop_frame(t, 100, 16)},
+                                    {200, find_texture("ZVE06.BMP")},
+                                    {300, find_texture("ZVE07.BMP")}};
+    draw_sprite_stream(tf, stream, t);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 

@@ -47,20 +47,14 @@ void draw_falling_stars(int t, float tf)
     bind_texture(find_texture("ZVE06.BMP"));
     billboard_size = 0.12f;
     billboard_axes();
-    glBegin(GL_QUADS);
-    for (int j = 0; j < 100; ++j) {
-        if (j == 50) {
-            glEnd();
-            bind_texture(find_texture("ZVE07.BMP"));
-            glBegin(GL_QUADS);
-        }
+    const TextureSwitch second[] = {{50, find_texture("ZVE07.BMP")}};
+    draw_sprite_batch(0, 100, second, [&](int j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
-        emit_turned_sprite(float(double(0.1f) * std::cos(b) + double(0.35f) * p[0]),
-                           float(std::fmod(double(p[2]) - double(tf) * double(0.001f) - 4, 2.0) + 1),
-                           float(double(0.1f) * std::sin(b) + double(0.35f) * p[1]));
-    }
-    glEnd();
+        return Centre{float(double(0.1f) * std::cos(b) + double(0.35f) * p[0]),
+                      float(std::fmod(double(p[2]) - double(tf) * double(0.001f) - 4, 2.0) + 1),
+                      float(double(0.1f) * std::sin(b) + double(0.35f) * p[1])};
+    });
 }
 
 void draw_glow_rings(float tf)

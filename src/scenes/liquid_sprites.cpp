@@ -63,7 +63,7 @@ void scene_liquid_sprites(int t)
     const int sparkle = find_texture("01_0001.BMP") + loop_frame(t, 100, 16);
     bind_texture(glow);
     billboard_axes();
-    draw_rising_sprites(t, float(double(tf) * double(sprite_rise)), 1.5f, glow, sparkle);
+    draw_rising_sprites(t, float(double(tf) * double(sprite_rise)), 1.5f, sparkle);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 

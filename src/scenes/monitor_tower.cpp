@@ -27,15 +27,12 @@ constexpr int tower_glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
 
 void draw_falling_stars(int t, float d)
 {
-    glBegin(GL_QUADS);
-    for (int k = 1; k < 400; ++k) {
+    draw_sprite_batch(1, 400, {}, [&](int k) {
         const float* p = point_field[k];
         const double b = double(t + 20 * k) * double(0.001f);
-        emit_turned_sprite(float(double(0.1f) * std::cos(b) + p[0]),
-                           float(std::fmod(double(p[2]) - double(d) - 4, 4.0) + 3),
-                           float(double(0.1f) * std::sin(b) + p[1]));
-    }
-    glEnd();
+        return Centre{float(double(0.1f) * std::cos(b) + p[0]), float(std::fmod(double(p[2]) - double(d) - 4, 4.0) + 3),
+                      float(double(0.1f) * std::sin(b) + p[1])};
+    });
 }
 
 } // namespace

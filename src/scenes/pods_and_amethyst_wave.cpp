@@ -50,20 +50,8 @@ void draw_pod_asteroids(int t, float tf)
         const float* p = point_field[k];
         const double a = double(t + 20 * k) * double(0.001f);
         const float y = float(-std::fmod(1.25 * p[2] - double(d2) - 4, 5.0) - 2.5);
-        glPushMatrix();
-        glTranslatef(float(double(0.1f) * std::cos(a) + 3.0 * p[0]), y, float(double(0.1f) * std::sin(a) + 3.0 * p[1]));
-        bind_texture(glows + int(std::fmod(double(show_ms / 150 + uint32_t(k)), 8.0)));
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glDepthMask(GL_FALSE);
-        draw_billboard(0, 0, 0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, 0.15f, caustic);
-        glEnable(GL_TEXTURE_2D);
-        glPopMatrix();
+        draw_glowing_asteroid(float(double(0.1f) * std::cos(a) + 3.0 * p[0]), y, float(double(0.1f) * std::sin(a) + 3.0 * p[1]),
+                              glows + int(std::fmod(double(show_ms / 150 + uint32_t(k)), 8.0)), caustic, {0.15f, true, false});
     }
 }
 
@@ -128,18 +116,7 @@ void draw_scroller(float tf)
 void scene_pods_text_ring(int t)
 {
     const float tf = float(t);
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
-    set_ortho_2d();
-    bind_texture(find_texture("HR.BMP"));
-    glColor3ub(128, 128, 128);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    draw_full_screen_quad();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glColor3ub(255, 255, 255);
-    glPopMatrix();
+    draw_picture_backdrop(find_texture("HR.BMP"), true);
 
     set_perspective(0);
     camera_look_at(0, 2, 3.5f, 0, 0, 1, 0, 1, 0);
@@ -156,7 +133,7 @@ void scene_pods_text_ring(int t)
     bind_texture(glow);
     billboard_size = 0.1f;
     billboard_axes();
-    draw_rising_sprites(t, float(double(tf) * double(0.0005f)), 2, glow, sparkle);
+    draw_rising_sprites(t, float(double(tf) * double(0.0005f)), 2, sparkle);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 

@@ -29,18 +29,7 @@ void draw_asteroids(int t, float m)
         const float z = float(std::fmod(double(p[2]) - double(m) - 4, 4.0) + 4);
         const float x = float((double(0.1f) * std::cos(b) + p[0]) + sway);
         const float y = float((double(0.1f) * std::sin(b) + p[1]) + sway);
-        glPushMatrix();
-        glTranslatef(x, y, z);
-        bind_texture(glow);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glDepthMask(GL_FALSE);
-        draw_billboard(0, 0, 0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, 0.1f, caustic);
-        glEnable(GL_TEXTURE_2D);
-        glPopMatrix();
+        draw_glowing_asteroid(x, y, z, glow, caustic, {0.1f, false, false});
     }
 }
 

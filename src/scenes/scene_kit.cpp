@@ -7,6 +7,9 @@
 #include "assets/texture_registry.h"
 #include "host/start_show.h"
 #include "render/billboards.h"
+#include "render/camera.h"
+#include "render/mesh_drawing.h"
+#include "render/screen_strips.h"
 
 namespace {
 constexpr float caption_fade_rate = 0.255f; // alpha a millisecond: 254 after 1000 ms
@@ -225,19 +228,70 @@ SpritePlace place_rising_sprite(int t, int k, float rise, float spread, float ba
             float(double(0.1f) * std::sin(a) + double(spread) * p[1]), float(-u + double(base))};
 }
 
-void draw_rising_sprites(int t, float rise, float spread, int first_texture, int second_texture)
+void draw_picture_backdrop(int texture, bool dimmed)
 {
-    constexpr int count = 400, second_from = 200;
-    bind_texture(first_texture);
+    glEnable(GL_TEXTURE_2D);
+    glPushMatrix();
+    set_ortho_2d();
+    bind_texture(texture);
+    if (dimmed)
+        glColor3ub(128, 128, 128);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    draw_full_screen_quad();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    if (dimmed)
+        glColor3ub(255, 255, 255);
+    glPopMatrix();
+}
+
+void draw_glowing_asteroid(float x, float y, float z, int glow, int caustic, const GlowingAsteroid& style)
+{
+    glPushMatrix();
+    glTranslatef(x, y, z);
+    if (style.dimmed)
+        glColor3ub(128, 128, 128);
+    bind_texture(glow);
+    if (style.glow_over_all)
+        glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    draw_billboard(0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (style.glow_over_all)
+        glEnable(GL_DEPTH_TEST);
+    draw_mesh_detail(15, 0, 0, 0, 0, 0, 0, style.scale, caustic);
+    glEnable(GL_TEXTURE_2D);
+    if (style.dimmed)
+        glColor3ub(255, 255, 255);
+    glPopMatrix();
+}
+
+void draw_sprite_batch(int first, int end, std::span<const TextureSwitch> switches,
+                       const std::function<Centre(int)>& centre)
+{
+    size_t next = 0;
     glBegin(GL_QUADS);
-    for (int i = 1; i < count; ++i) {
-        if (i == second_from) {
+    for (int i = first; i < end; ++i) {
+        if (next < switches.size() && i == switches[next].at) {
             glEnd();
-            bind_texture(second_texture);
+            bind_texture(switches[next++].texture);
             glBegin(GL_QUADS);
         }
-        const SpritePlace s = place_rising_sprite(t, i, rise, spread, -2.5f);
-        emit_turned_sprite(s.across_1, s.climb, s.across_2);
+        const Centre c = centre(i);
+        emit_turned_sprite(c.x, c.y, c.z);
     }
     glEnd();
+}
+
+void draw_rising_sprites(int t, float rise, float spread, int second_texture)
+{
+    const TextureSwitch second[] = {{200, second_texture}};
+    draw_sprite_batch(1, 400, second, [&](int i) {
+        const SpritePlace s = place_rising_sprite(t, i, rise, spread, -2.5f);
+        return Centre{s.across_1, s.climb, s.across_2};
+    });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // Frame of a loop of frames stepping every step_ms of t: (t / step_ms) mod frames,
@@ -84,6 +85,34 @@ void draw_text_ring();
 // P − right, (0, 0) at P − up. Inside a GL_QUADS batch.
 void emit_turned_sprite(float x, float y, float z);
 
+// Sprites first … end − 1 as quarter-turned quads (emit_turned_sprite) in one
+// GL_QUADS batch, on the texture the caller bound; at each switch the batch ends,
+// the switch's texture is bound and a new batch begins. centre(i) places sprite i.
+struct TextureSwitch {
+    int at;
+    int texture;
+};
+struct Centre {
+    float x, y, z;
+};
+void draw_sprite_batch(int first, int end, std::span<const TextureSwitch> switches,
+                       const std::function<Centre(int)>& centre);
+
+// A picture over the whole frame behind everything: 2D, no depth test or writes,
+// blending as it is; dimmed draws it at half brightness and puts white back.
+// Inside its own push and pop of the modelview matrix.
+void draw_picture_backdrop(int texture, bool dimmed);
+
+// A small asteroid (mesh 15) at (x, y, z) under the caustic frame, after its
+// additive glow sprite: the glow drawn without depth writes, and, when
+// glow_over_all is set, without the depth test too.
+struct GlowingAsteroid {
+    float scale;
+    bool glow_over_all;
+    bool dimmed; // the glow at half brightness, white put back afterwards
+};
+void draw_glowing_asteroid(float x, float y, float z, int glow, int caustic, const GlowingAsteroid& style);
+
 // Where point-field sprite k stands at t: it circles its spot (spread × x, spread
 // × y) on a 0.1 radius at a radian a second, 20 ms of phase ahead of sprite k − 1,
 // and climbs by rise (units) through a band of 5 units above base, starting where
@@ -93,8 +122,7 @@ struct SpritePlace {
 };
 SpritePlace place_rising_sprite(int t, int k, float rise, float spread, float base);
 
-// Sprites 1 … 399 of the point field rising through −2.5 … 2.5 in small circles:
-// sprite i circles its point (spread × x, spread × y) on a 0.1 radius at a radian
-// a second, 20 ms of phase ahead of sprite i − 1, and rises by rise (units) from
-// the height its z gives. Sprites 1 … 199 show first_texture, 200 … 399 second_texture.
-void draw_rising_sprites(int t, float rise, float spread, int first_texture, int second_texture);
+// Sprites 1 … 399 of the point field rising through −2.5 … 2.5 in small circles
+// (place_rising_sprite with base −2.5): sprites 1 … 199 on the texture the caller
+// bound, 200 … 399 on second_texture.
+void draw_rising_sprites(int t, float rise, float spread, int second_texture);

@@ -87,12 +87,10 @@ void draw_leaf_veil(float w)
 // Sprites 1 … 99 drifting along the tunnel towards the viewer, z in −1.5 … 3.5.
 void draw_drifting_sprites(int t, float w)
 {
-    glBegin(GL_QUADS);
-    for (int k = 1; k < 100; ++k) {
+    draw_sprite_batch(1, 100, {}, [&](int k) {
         const SpritePlace s = place_rising_sprite(t, k, w, 0.7f, -1.5f);
-        emit_turned_sprite(s.across_1, s.across_2, s.climb);
-    }
-    glEnd();
+        return Centre{s.across_1, s.across_2, s.climb};
+    });
 }
 
 } // namespace

@@ -44,21 +44,13 @@ void draw_falling_stars(int t, float tf)
     bind_texture(find_texture("ZVE06.BMP"));
     billboard_size = 0.1f;
     billboard_axes();
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 200; ++i) {
-        if (i == 100) {
-            glEnd();
-            bind_texture(find_texture("ZVE07.BMP"));
-            glBegin(GL_QUADS);
-        }
+    const TextureSwitch second[] = {{100, find_texture("ZVE07.BMP")}};
+    draw_sprite_batch(0, 200, second, [&](int i) {
         const float* p = point_field[i];
         const double b = double(t + 20 * i) * double(0.001f);
-        const float x = float(double(0.1f) * std::cos(b) + p[0]);
-        const float y = float(double(0.1f) * std::sin(b) + p[1]);
-        const float z = float(std::fmod(double(p[2]) - double(d) - 4, 4.0) + 2);
-        emit_turned_sprite(x, y, z);
-    }
-    glEnd();
+        return Centre{float(double(0.1f) * std::cos(b) + p[0]), float(double(0.1f) * std::sin(b) + p[1]),
+                      float(std::fmod(double(p[2]) - double(d) - 4, 4.0) + 2)};
+    });
 }
 
 void look_along_z()
