@@ -128,9 +128,8 @@ void scene_circle_stars(int t)
     glEnable(GL_DEPTH_TEST);
 
     const float shift = float(0.5 - double(tf) * double(0.00008333333f));
-    const int caption = find_texture("SCENE13.BMP");
-    draw_screen_strip_shifted(shift, 0, 420, 294, 93, caption, 255, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 420, 387, 93, caption, 255, 1, 0);
+    constexpr CaptionBand bands[] = {{420, 294, 93}, {420, 387, 93}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE13.BMP"), 255, bands);
 }
 
 void scene_asteroid_field(int t)
@@ -149,8 +148,6 @@ void scene_asteroid_field(int t)
     draw_sparks(t, d);
 
     const float shift = float(0.5 - double(tf) * double(0.0001f));
-    const int caption = find_texture("SCENE13.BMP");
-    draw_screen_strip_shifted(shift, 0, 420, 0, 98, caption, 192, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 422, 98, 98, caption, 192, 1, 1);
-    draw_screen_strip_shifted(shift, 1024, 422, 196, 98, caption, 192, 1, 0);
+    constexpr CaptionBand bands[] = {{420, 0, 98}, {422, 98, 98}, {422, 196, 98}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE13.BMP"), 192, bands);
 }

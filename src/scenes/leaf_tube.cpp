@@ -104,8 +104,6 @@ void scene_leaf_tube(int t)
     draw_glow_rings(tf);
 
     const float shift = float(0.5 - double(tf) * double(0.0001f));
-    const int caption = find_texture("SCENE16.BMP");
-    draw_screen_strip_shifted(shift, 0, 400, 0, 153, caption, 192, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 400, 153, 153, caption, 192, 1, 1);
-    draw_screen_strip_shifted(shift, 1024, 400, 306, 153, caption, 192, 1, 0);
+    constexpr CaptionBand bands[] = {{400, 0, 153}, {400, 153, 153}, {400, 306, 153}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE16.BMP"), 192, bands);
 }

@@ -68,8 +68,6 @@ void scene_liquid_sprites(int t)
     glDepthMask(GL_TRUE);
 
     const float o = float(0.5 - double(tf) * double(caption_speed));
-    const int caption = find_texture("SCENE14.BMP");
-    draw_screen_strip_shifted(o, 0, 450, 222, 72, caption, 192, 0, 1);
-    draw_screen_strip_shifted(o, 512, 450, 294, 72, caption, 192, 1, 1);
-    draw_screen_strip_shifted(o, 1024, 450, 366, 72, caption, 192, 1, 0);
+    constexpr CaptionBand bands[] = {{450, 222, 72}, {450, 294, 72}, {450, 366, 72}}; // y, first row, rows
+    draw_wide_caption(o, find_texture("SCENE14.BMP"), 192, bands);
 }

@@ -86,8 +86,6 @@ void scene_monitor_tower(int t)
     glEnable(GL_DEPTH_TEST);
 
     const float shift = float(0.5 - double(tf) * double(0.0001f));
-    const int caption = find_texture("SCENE14.BMP");
-    draw_screen_strip_shifted(shift, 0, 450, 0, 82, caption, 192, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 450, 82, 82, caption, 192, 1, 1);
-    draw_screen_strip_shifted(shift, 1024, 450, 164, 42, caption, 192, 1, 0);
+    constexpr CaptionBand bands[] = {{450, 0, 82}, {450, 82, 82}, {450, 164, 42}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE14.BMP"), 192, bands);
 }

@@ -75,8 +75,6 @@ void scene_rippled_tunnel_asteroids(int t)
     draw_asteroids(t, m);
 
     const float shift = float(0.5 - double(tf) * double(0.00008f));
-    const int caption = find_texture("SCENE17.BMP");
-    draw_screen_strip_shifted_add(shift, 0, 440, 0, 119, caption, 255, 0, 1);
-    draw_screen_strip_shifted_add(shift, 512, 440, 119, 119, caption, 255, 1, 1);
-    draw_screen_strip_shifted_add(shift, 1024, 440, 238, 119, caption, 255, 1, 0);
+    constexpr CaptionBand bands[] = {{440, 0, 119}, {440, 119, 119}, {440, 238, 119}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE17.BMP"), 255, bands, CaptionBlend::add);
 }

@@ -95,6 +95,19 @@ void draw_waving_sheet_one_unit(const WavingSheet& g)
     });
 }
 
+void draw_wide_caption(float shift, int texture, int alpha, std::span<const CaptionBand> bands, CaptionBlend blend)
+{
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const CaptionBand& b = bands[i];
+        const uint8_t snap_left = i > 0 ? 1 : 0, snap_right = i + 1 < bands.size() ? 1 : 0;
+        const int x = 512 * int(i);
+        if (blend == CaptionBlend::add)
+            draw_screen_strip_shifted_add(shift, x, b.y, b.row, b.height, texture, alpha, snap_left, snap_right);
+        else
+            draw_screen_strip_shifted(shift, x, b.y, b.row, b.height, texture, alpha, snap_left, snap_right);
+    }
+}
+
 void draw_full_screen_two_units(float unit0_scale, float unit1_scale)
 {
     constexpr float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};

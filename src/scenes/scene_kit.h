@@ -40,6 +40,16 @@ void draw_waving_sheet_one_unit(const WavingSheet& sheet);
 // gives its coordinates to unit 0, then times unit1_scale to unit 1, then its position.
 void draw_waving_sheet(const WavingSheet& sheet, float unit1_scale = 1.0f);
 
+// A caption wider than its texture: bands of rows laid side by side at x = 0, 512,
+// 1024 … with the same shift, the edges where two bands meet snapped to whole
+// pixels and the outer edges left to follow the shift.
+struct CaptionBand {
+    int y, row, height; // pixels from the top; first texture row; rows
+};
+enum class CaptionBlend { alpha, add };
+void draw_wide_caption(float shift, int texture, int alpha, std::span<const CaptionBand> bands,
+                       CaptionBlend blend = CaptionBlend::alpha);
+
 // A full-screen quad in the square of set_ortho_2d with two texture units: unit 0
 // runs 0 … unit0_scale and unit 1 0 … unit1_scale across and up.
 void draw_full_screen_two_units(float unit0_scale, float unit1_scale);

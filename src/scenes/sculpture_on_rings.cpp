@@ -93,7 +93,6 @@ void scene_sculpture_on_rings(int t, int mode)
     draw_backdrop(t, tf);
     draw_sculpture_group(t, tf, mode);
     const float shift = float(1 - double(tf) * double(caption_speed));
-    const int caption = find_texture("SCENE10.BMP");
-    draw_screen_strip_shifted(shift, 0, 450, 324, 77, caption, 192, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 450, 401, 77, caption, 192, 1, 0);
+    constexpr CaptionBand bands[] = {{450, 324, 77}, {450, 401, 77}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE10.BMP"), 192, bands);
 }

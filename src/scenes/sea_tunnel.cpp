@@ -136,8 +136,6 @@ void scene_sea_tunnel(int t)
     glDepthMask(GL_TRUE);
 
     const float shift = float(1 - double(tf) * double(caption_speed));
-    const int caption = find_texture("SCENE11.BMP");
-    draw_screen_strip_shifted(shift, 0, 450, 246, 81, caption, 192, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 450, 327, 81, caption, 192, 1, 1);
-    draw_screen_strip_shifted(shift, 1024, 450, 408, 81, caption, 192, 1, 0);
+    constexpr CaptionBand bands[] = {{450, 246, 81}, {450, 327, 81}, {450, 408, 81}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE11.BMP"), 192, bands);
 }

@@ -78,10 +78,8 @@ void scene_spark_spin(int t)
     glDisable(GL_BLEND);
 
     const float shift = float(1 - double(tf) * double(0.00025f)); // 100 pixels a second
-    const int caption = find_texture("SCENE10.BMP");
-    draw_screen_strip_shifted(shift, 0, 470, 0, 108, caption, 255, 0, 1);
-    draw_screen_strip_shifted(shift, 512, 470, 108, 108, caption, 255, 1, 1);
-    draw_screen_strip_shifted(shift, 1024, 470, 216, 108, caption, 255, 1, 0);
+    constexpr CaptionBand bands[] = {{470, 0, 108}, {470, 108, 108}, {470, 216, 108}}; // y, first row, rows
+    draw_wide_caption(shift, find_texture("SCENE10.BMP"), 255, bands);
 }
 
 void scene_sea_starfield(int t)
