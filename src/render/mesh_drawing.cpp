@@ -51,6 +51,16 @@ void draw_detail(int mesh, const Placement& p, int detail_texture, float detail_
 {
     const Mesh& m = meshes[mesh];
     push_transform(p);
+    draw_mesh_groups_two_units(mesh, detail_texture, [&](int v) { emit_detail_vertex(m, v, detail_scale, scaled); });
+    glPopMatrix();
+    restore_saved_texture_state();
+}
+
+} // namespace
+
+void draw_mesh_groups_two_units(int mesh, int detail_texture, const std::function<void(int vertex)>& vertex)
+{
+    const Mesh& m = meshes[mesh];
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_TRIANGLES);
     int g = 0;
@@ -62,10 +72,13 @@ void draw_detail(int mesh, const Placement& p, int detail_texture, float detail_
             ++g;
         }
         for (int k = 0; k < 3; ++k)
-            emit_detail_vertex(m, m.faces[f][k], detail_scale, scaled);
+            vertex(m.faces[f][k]);
     }
     glEnd();
-    glPopMatrix();
+}
+
+void restore_saved_texture_state()
+{
     active_texture_arb(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_2D);
     active_texture_arb(GL_TEXTURE0_ARB);
@@ -73,8 +86,6 @@ void draw_detail(int mesh, const Placement& p, int detail_texture, float detail_
     glPopAttrib(); // back to the saved texture state, saved again for the next call
     glPushAttrib(GL_TEXTURE_BIT);
 }
-
-} // namespace
 
 void draw_mesh(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z, float scale)
 {

@@ -3,6 +3,8 @@
 // projection stay; its modelview matrix is the same after the call.
 #pragma once
 
+#include <functional>
+
 // Turns about z, then y, then x (degrees), scales, then moves to (x, y, z).
 // Leaves 2D texturing on and the last group's texture bound on the active unit.
 void draw_mesh(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z, float scale);
@@ -11,6 +13,15 @@ void draw_mesh(int mesh, float x, float y, float z, float angle_x, float angle_y
 // modulate, texture 5000 bound; unit 1 off.
 void draw_mesh_detail(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z, float scale,
                       int detail_texture);
+// The group walk of the two-unit draws, on the current matrix: 2D texturing on,
+// then one GL_TRIANGLES batch a material group, each group starting with its
+// texture replacing the colour on unit 0 and detail_texture added on unit 1;
+// vertex(v) sends vertex v of every face. Leaves unit 1 active.
+void draw_mesh_groups_two_units(int mesh, int detail_texture, const std::function<void(int vertex)>& vertex);
+// Unit 1 off, unit 0 active and on, and the texture state saved at start-up back
+// (popped and pushed again, so the attribute stack keeps its one entry).
+void restore_saved_texture_state();
+
 // As draw_mesh_detail, the detail texture's coordinates multiplied by detail_scale.
 void draw_mesh_detail_scaled(int mesh, float x, float y, float z, float angle_x, float angle_y, float angle_z,
                              float scale, int detail_texture, float detail_scale);

@@ -11,6 +11,7 @@
 #include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
+#include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
@@ -51,33 +52,15 @@ void set_tube_color(int t)
 void draw_twisted_matches(int caustic, float strength)
 {
     const Mesh& m = meshes[1];
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_TRIANGLES);
-    int g = 0;
-    for (int f = 0; f < m.face_count; ++f) {
-        if (f == m.groups[g].first_face) {
-            glEnd();
-            set_two_texture_units(m.groups[g].texture_index, GL_REPLACE, caustic, GL_ADD);
-            glBegin(GL_TRIANGLES);
-            ++g;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int v = m.faces[f][k];
-            const float* p = m.positions[v];
-            multi_tex_coord_2f_arb(GL_TEXTURE0_ARB, m.tex_coords[v][0], m.tex_coords[v][1]);
-            multi_tex_coord_2f_arb(GL_TEXTURE1_ARB, m.tex_coords[v][0], m.tex_coords[v][1]);
-            const double r2 = double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2];
-            const Point3 q = rotate_point_yzx(p[0], p[1], p[2], float(r2 * double(strength) * double(0.000877193f)));
-            glVertex3f(q.x, q.y, q.z);
-        }
-    }
-    glEnd();
-    active_texture_arb(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    active_texture_arb(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glPopAttrib();
-    glPushAttrib(GL_TEXTURE_BIT);
+    draw_mesh_groups_two_units(1, caustic, [&](int v) {
+        const float* p = m.positions[v];
+        multi_tex_coord_2f_arb(GL_TEXTURE0_ARB, m.tex_coords[v][0], m.tex_coords[v][1]);
+        multi_tex_coord_2f_arb(GL_TEXTURE1_ARB, m.tex_coords[v][0], m.tex_coords[v][1]);
+        const double r2 = double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2];
+        const Point3 q = rotate_point_yzx(p[0], p[1], p[2], float(r2 * double(strength) * double(0.000877193f)));
+        glVertex3f(q.x, q.y, q.z); // no normal: the show never lights its meshes
+    });
+    restore_saved_texture_state();
 }
 
 void draw_stars(int t, float m)
