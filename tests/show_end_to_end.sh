@@ -1,9 +1,11 @@
 #!/bin/sh
 # Runs the real show on its own virtual display: the window appears with its title,
 # the title becomes the frame count, a typed Escape (and, in a second run, Ctrl+[)
-# ends the process with status 0.
+# ends the process with status 0. The first run has music.mp3 but no usable sound
+# device, the second no music.mp3: each says why in exactly one line.
 set -u
 show=$(realpath "$1")
+music=$(realpath "$2")
 workdir=$(mktemp -d)
 xvfb_pid=
 show_pid=
@@ -22,10 +24,9 @@ for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
 [ -s "$workdir/display" ] || fail "Xvfb did not start"
 DISPLAY=:$(cat "$workdir/display")
 export DISPLAY
-export SDL_AUDIODRIVER=dummy
-
 play_and_end_with() {
     keys=$1
+    expected_line=$2
     (cd "$workdir" && exec "$show") >"$workdir/show.log" 2>&1 &
     show_pid=$!
     # The creation title lasts about a second before the frame count replaces it.
@@ -58,8 +59,13 @@ play_and_end_with() {
     show_pid=
     [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
     echo "$keys ended the show with status 0"
+    [ "$(wc -l <"$workdir/show.log")" -eq 1 ] && grep -q "$expected_line" "$workdir/show.log" \
+        || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
 }
 
-play_and_end_with Escape
-play_and_end_with ctrl+bracketleft
+# A sound device that does not exist: the sound library's own complaints stay out.
+cp "$music" "$workdir/music.mp3"
+SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 play_and_end_with Escape "playing without music: music.mp3: no sound device"
+rm "$workdir/music.mp3"
+SDL_AUDIODRIVER=dummy play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
 echo PASS

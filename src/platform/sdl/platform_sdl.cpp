@@ -257,16 +257,18 @@ uint32_t platform_tick_ms()
 
 namespace {
 
-// The decoders print their own notes on a damaged file; the show says why in one
-// line instead, so their stderr output is dropped while a track is opened.
-Mix_Music* load_music_quietly(const char* path)
+// The sound and decoder libraries print their own notes when there is no device
+// or the track is damaged; the show says why in one line instead, so their stderr
+// output is dropped while the audio opens and the track loads.
+template <class F>
+auto with_stderr_dropped(F run)
 {
     std::fflush(stderr);
     const int saved = dup(2);
     const int null = open("/dev/null", O_WRONLY);
     if (saved >= 0 && null >= 0)
         dup2(null, 2);
-    Mix_Music* loaded = Mix_LoadMUS(path);
+    auto result = run();
     std::fflush(stderr);
     if (saved >= 0 && null >= 0)
         dup2(saved, 2);
@@ -274,7 +276,7 @@ Mix_Music* load_music_quietly(const char* path)
         close(null);
     if (saved >= 0)
         close(saved);
-    return loaded;
+    return result;
 }
 
 } // namespace
@@ -290,14 +292,17 @@ bool platform_music_open(const char* path, const char** why)
         return false;
     }
     if (!audio_open) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44'100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        const bool opened = with_stderr_dropped([] {
+            return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44'100, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
+        });
+        if (!opened) {
             reason = std::string("no sound device (") + SDL_GetError() + ")";
             *why = reason.c_str();
             return false;
         }
         audio_open = true;
     }
-    music = load_music_quietly(path);
+    music = with_stderr_dropped([path] { return Mix_LoadMUS(path); });
     if (!music) {
         reason = std::string("not a playable MP3 (") + Mix_GetError() + ")";
         *why = reason.c_str();
