@@ -1,5 +1,6 @@
-// Arithmetic and drawing that several scenes share: caustic frame numbers, caption
-// fades, the 64 × 64 waving sheets and the point-field sprite columns.
+// Arithmetic and drawing that several scenes share: loop and caustic frame numbers,
+// caption fades and wide captions, the 64 × 64 waving sheets, tubes, fans of sheets,
+// backdrops, glow rings, glowing asteroids and the point-field sprites.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ void make_waving_sheet(WavingSheet& sheet, float p, float amplitude, float s_ste
                        int origin = 0);
 // The same sheet on the active unit alone (glTexCoord2f).
 void draw_waving_sheet_one_unit(const WavingSheet& sheet);
-// One GL_QUADS batch in the plane z = 0, columns outer, rows inner; every vertex
+// One GL_QUADS batch in the sheet's plane, columns outer, rows inner; every vertex
 // gives its coordinates to unit 0, then times unit1_scale to unit 1, then its position.
 void draw_waving_sheet(const WavingSheet& sheet, float unit1_scale = 1.0f);
 
