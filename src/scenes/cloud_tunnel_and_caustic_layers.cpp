@@ -95,9 +95,7 @@ void scene_caustic_layers(int t)
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    main_camera.pitch(float(std::cos(double(tf) * double(0.0016666667f)) * 30));
-    main_camera.yaw(float(std::sin(double(tf) * double(0.00125f)) * 30));
-    main_camera.roll(float(std::sin(double(tf) * double(0.001f)) * std::cos(double(tf) * double(0.00125f)) * 30));
+    sway_camera(tf, {0.0016666667f, 30, 0.00125f, 30, 0.001f, 0.00125f, 30});
 
     const float fog_color[4] = {0, 0, 0, 0.3f};
     glFogfv(GL_FOG_COLOR, fog_color);

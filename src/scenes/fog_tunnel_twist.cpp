@@ -103,9 +103,7 @@ void scene_fog_tunnel_twist(int t)
     set_perspective(0);
     camera_look_at(0, 0, -2, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    main_camera.pitch(float(15 * std::cos(double(tf) * double(0.0016666667f))));
-    main_camera.yaw(float(15 * std::sin(double(tf) * double(0.00125f))));
-    main_camera.roll(float(15 * std::sin(double(tf) * double(0.001f)) * std::cos(double(tf) * double(0.00125f))));
+    sway_camera(tf, {0.0016666667f, 15, 0.00125f, 15, 0.001f, 0.00125f, 15});
 
     const float fog_color[4] = {0, 0, 0, 0.3f};
     glFogfv(GL_FOG_COLOR, fog_color);

@@ -31,6 +31,14 @@ int caustic_texture(int t, int step_ms)
     return find_texture("CAUST00.BMP") + caustic_frame(t, step_ms);
 }
 
+void sway_camera(float tf, const CameraSway& s)
+{
+    const double t = tf;
+    main_camera.pitch(float(std::cos(t * double(s.pitch_rate)) * double(s.pitch_deg)));
+    main_camera.yaw(float(std::sin(t * double(s.yaw_rate)) * double(s.yaw_deg)));
+    main_camera.roll(float(std::sin(t * double(s.roll_rate_1)) * std::cos(t * double(s.roll_rate_2)) * double(s.roll_deg)));
+}
+
 int caption_alpha(const CaptionStep& step, int t)
 {
     const int faded = int(double(t - (step.first - 1)) * double(caption_fade_rate));

@@ -15,6 +15,14 @@ int caustic_frame(int t, int step_ms);
 // Registry index of caustic frame (t / step_ms) mod 32.
 int caustic_texture(int t, int step_ms);
 
+// The swaying camera of the tunnels, on main_camera after its look-at and 3° pitch:
+// pitch by pitch_deg × cos(t × pitch_rate), yaw by yaw_deg × sin(t × yaw_rate), roll
+// by roll_deg × sin(t × roll_rate_1) × cos(t × roll_rate_2); rates in radians a ms.
+struct CameraSway {
+    float pitch_rate, pitch_deg, yaw_rate, yaw_deg, roll_rate_1, roll_rate_2, roll_deg;
+};
+void sway_camera(float tf, const CameraSway& sway);
+
 // A caption fading in, holding or fading out over a window of scene time.
 enum class Fade { in, hold, out };
 struct CaptionStep {

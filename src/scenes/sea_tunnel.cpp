@@ -103,9 +103,7 @@ void scene_sea_tunnel(int t)
     set_perspective(90);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    main_camera.pitch(float(std::cos(double(tf) * double(0.0016666667f)) * 5));
-    main_camera.yaw(float(std::sin(double(tf) * double(0.00125f)) * 5));
-    main_camera.roll(float(std::sin(double(tf) * double(0.00066666666f)) * std::cos(double(tf) * double(0.00083333335f)) * 20));
+    sway_camera(tf, {0.0016666667f, 5, 0.00125f, 5, 0.00066666666f, 0.00083333335f, 20});
     glScalef(shake_factor, shake_factor, shake_factor); // the whole world throbs in the shake window
 
     glColor3ub(192, 192, 192);
