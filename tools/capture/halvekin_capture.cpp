@@ -396,7 +396,8 @@ int capture_video(const Options& o)
             die("cannot write " + out.string());
     }
     fs::remove(temporary);
-    if (!spawn({"ffmpeg", "-version"}, false, true))
+    const auto probe_ffmpeg = spawn({"ffmpeg", "-version"}, false, true);
+    if (!probe_ffmpeg || wait_for(*probe_ffmpeg) != 0)
         die("ffmpeg is not installed (Debian package ffmpeg)");
 
     const auto times = stretch_times(*o.from, *o.to, o.fps);
