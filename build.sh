@@ -12,7 +12,7 @@ case "$action" in
 esac
 
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev xvfb xdotool xauth ffmpeg"
+    libgl1-mesa-dri libegl-dev libegl-mesa0 libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev xvfb xdotool xauth ffmpeg"
 
 missing=
 for p in $packages; do

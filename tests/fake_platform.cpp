@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "show/frame_driver.h"
+#include "state/frame_state.h"
 
 FakePlatform fake;
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "platform/platform.h"
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
 #include "render/camera.h"
@@ -19,30 +18,20 @@
 #include "show/frame_driver.h"
 #include "show/timeline.h"
 #include "show/transitions.h"
+#include "state/frame_state.h"
 
 namespace {
 
-uint32_t virtual_now = 0;
-uint32_t virtual_tick() { return virtual_now; }
-
 class Scenes : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ensure_show_loaded();
-        tick_source = virtual_tick;
-        virtual_now = 0;
-        start_show_clock();
-    }
-    void TearDown() override { tick_source = platform_tick_ms; }
+    void SetUp() override { ensure_show_loaded(); }
 
     // The frame the show presents at ms, read back whole.
     std::vector<uint8_t> frame_at(uint32_t ms)
     {
-        virtual_now = ms;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        render_frame();
+        draw_frame(ms);
         std::vector<uint8_t> pixels(800 * 600 * 4);
         glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;

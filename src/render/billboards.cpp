@@ -4,8 +4,8 @@
 
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
 
 float billboard_size = 0.2f;
 float billboard_view_axis[3];

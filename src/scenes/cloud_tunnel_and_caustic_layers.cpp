@@ -7,13 +7,12 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/host.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/transitions.h"
+#include "state/frame_state.h"
 
 namespace {
 

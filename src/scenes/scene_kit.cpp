@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 constexpr float caption_fade_rate = 0.255f; // alpha a millisecond: 254 after 1000 ms

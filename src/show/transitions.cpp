@@ -8,13 +8,10 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/host.h"
-#include "host/start_show.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
-#include "show/frame_driver.h"
-
-float shake_factor = 1.0f;
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "assets/texture_registry.h"
 #include "host/host.h"
 #include "host/start_show.h"
+#include "state/random_fields.h"
 #include "platform/platform.h"
 
 namespace {
@@ -57,16 +58,10 @@ double floor_once(const std::vector<int>& sides)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const char* why = nullptr;
-    if (!platform_init(&why) || !platform_create_window("bench", 0, 0, 800, 600, &why) ||
-        !platform_create_gl_context(&why)) {
-        std::fprintf(stderr, "halvekin-bench-startup: no OpenGL context: %s\n", why ? why : "");
+    if (!open_show_window("bench") || !context_ready) {
+        std::fprintf(stderr, "halvekin-bench-startup: no offscreen OpenGL context\n");
         return 1;
     }
-    client_rect = {0, 0, 800, 600};
-    init_gl_state(800, 600);
 
     std::vector<double> startup, floor;
     std::vector<int> sides;

@@ -1,6 +1,7 @@
 // halvekin-capture: renders the show offscreen on a virtual clock, frame-exact:
 // single frames as PNG, stretches as PNG sequences or MP4 with the music, and a
-// per-scene benchmark. It runs the show's own start_show and render_frame.
+// per-scene benchmark. It runs the show's own start_show and draw_frame on the
+// offscreen backend.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -149,35 +150,22 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// The virtual clock: the show reads this instead of the system tick.
-uint32_t virtual_now = 0;
-uint32_t virtual_tick() { return virtual_now; }
-
+// The show on the offscreen backend, loaded as the show loads itself.
 void start_offscreen_show()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const char* why = nullptr;
-    if (!platform_init(&why) || !platform_create_window("halvekin-capture", 0, 0, width, height, &why) ||
-        !platform_create_gl_context(&why))
-        die(std::string("no offscreen OpenGL context: ") + (why ? why : "unknown reason"));
-    client_rect = {0, 0, width, height};
-    glViewport(0, 0, width, height);
-    init_gl_state(width, height);
-    tick_source = virtual_tick;
+    if (!open_show_window("halvekin-capture") || !context_ready)
+        die("no offscreen OpenGL context");
     start_show();
-    virtual_now = 0;
-    start_show_clock();
 }
 
-// Renders the frame the show presents at ms and reads it back, top row first.
+// Draws the frame the show presents at ms and reads it back before it is presented,
+// top row first.
 void render_at(uint32_t ms, std::vector<uint8_t>& rgb)
 {
-    virtual_now = ms;
-    render_frame();
+    draw_frame(ms);
     rgb.resize(size_t(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(GL_BACK);
     std::vector<uint8_t> rows(rgb.size());
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     for (int y = 0; y < height; ++y)
@@ -520,9 +508,8 @@ int bench(const Options& o)
         const std::string label = entry_label(times[k]);
         if (rows.empty() || rows.back().label != label)
             rows.push_back({label, times[k], times[k], {}});
-        virtual_now = times[k];
         const auto t = clock::now();
-        render_frame();
+        draw_frame(times[k]);
         rows.back().times.push_back(ms_since(t));
         rows.back().last = times[k];
         progress.update(k + 1);
