@@ -207,6 +207,18 @@ TEST(Timeline, EdgeOverlayIsAbsentFrom88000To105000)
         EXPECT_EQ(edge_overlay_shown(ms), shown) << ms;
 }
 
+// Tools label what the show draws by the schedule: every scene has its name.
+TEST(Timeline, EveryScheduledSceneHasAName)
+{
+    for (const ScheduleEntry& e : scene_schedule) {
+        const std::string label = schedule_label(e.first);
+        EXPECT_EQ(label.find('?'), std::string::npos) << e.first << ": " << label;
+    }
+    EXPECT_EQ(schedule_label(0), "(no scene)");
+    EXPECT_EQ(schedule_label(26'500), "crossfade twisting_cloud_tunnel -> sculpture_on_rings (mode 1)");
+    EXPECT_EQ(schedule_label(300'000), "fog_tunnel_twist");
+}
+
 // The show clock reads the fake platform's tick, which the test sets by hand.
 void set_tick(uint32_t ms)
 {

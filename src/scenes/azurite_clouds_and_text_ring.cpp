@@ -52,7 +52,7 @@ void draw_asteroid_column(int t, float m)
     billboard_size = 0.23f;
     billboard_axes();
     const int glows = find_texture("00_0001.BMP");
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int j = 0; j < 70; ++j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int flower_glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
-
 void draw_glow_square()
 {
     glEnable(GL_TEXTURE_2D);
@@ -108,7 +106,7 @@ void scene_flower_tufts(int t)
     billboard_size = float((std::sin(double(show_ms) * double(0.002f)) + 1) * double(0.05f) + double(0.55f));
     billboard_axes();
     bind_texture(find_texture("ZVE03.BMP"));
-    draw_glow_ring(flower_glow_angles, 1.3f, 0.4f);
+    draw_glow_ring(glow_ring_angles, 1.3f, 0.4f);
     glDepthMask(GL_TRUE);
     glPopMatrix();
 

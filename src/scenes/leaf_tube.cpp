@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int leaf_glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
-
 void draw_leaf_square()
 {
     glEnable(GL_TEXTURE_2D);
@@ -65,7 +63,7 @@ void draw_glow_rings(float tf)
     glEnable(GL_BLEND);
     bind_texture(find_texture("ZVE03.BMP"));
     glEnable(GL_TEXTURE_2D);
-    for (int angle : leaf_glow_angles) {
+    for (int angle : glow_ring_angles) {
         const double r = angle * double(0.017479334f);
         const float x = float(double(0.12f) * std::cos(r)), z = float(double(0.12f) * std::sin(r));
         draw_billboard(x, -0.075f, z);

@@ -45,7 +45,7 @@ void draw_pod_asteroids(int t, float tf)
     billboard_axes();
     const float d2 = float(double(tf) * double(0.001f));
     const int glows = find_texture("00_0001.BMP");
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int k = 0; k < 200; ++k) {
         const float* p = point_field[k];
         const double a = double(t + 20 * k) * double(0.001f);

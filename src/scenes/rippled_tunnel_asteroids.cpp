@@ -22,7 +22,7 @@ void draw_asteroids(int t, float m)
 {
     const double sway = double(0.3f) * std::sin(double(m) + double(3.14f));
     const int glow = find_texture("00_0001.BMP") + int(std::fmod(double(show_ms / 150), 8.0));
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int j = 0; j < 200; ++j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);

@@ -110,7 +110,6 @@ void scene_sea_starfield(int t)
     bind_texture(find_texture("ZVE03.BMP"));
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
-    constexpr int glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
-    draw_glow_ring(glow_angles, 0.85f, -0.075f);
+    draw_glow_ring(glow_ring_angles, 0.85f, -0.075f);
     glEnable(GL_DEPTH_TEST);
 }
