@@ -72,7 +72,7 @@ void draw_cloud_billboard(float x, float y, float z, int texture)
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     bind_texture(texture);
-    const int cloud = find_texture("CLOUD.BMP");
+    const int cloud = texture_named("CLOUD.BMP");
     const float o = float(double(show_ms) * double(cloud_scroll));
     active_texture_arb(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);

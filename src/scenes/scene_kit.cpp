@@ -29,7 +29,7 @@ int caustic_frame(int t, int step_ms)
 
 int caustic_texture(int t, int step_ms)
 {
-    return find_texture("CAUST00.BMP") + caustic_frame(t, step_ms);
+    return texture_named("CAUST00.BMP") + caustic_frame(t, step_ms);
 }
 
 void sway_camera(float tf, const CameraSway& s)

@@ -185,7 +185,7 @@ void draw_edge_overlay()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor3ub(255, 255, 255);
     set_ortho_2d();
-    bind_texture(find_texture("EDGES.BMP"));
+    bind_texture(texture_named("EDGES.BMP"));
     // Each corner's texture coordinates go before the corner itself, so the outer
     // tenth of the mask lands on the outer tenth of the screen.
     glBegin(GL_QUADS);
