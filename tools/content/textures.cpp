@@ -342,11 +342,17 @@ void edges(Canvas& c, int)
     });
 }
 
+// The heart mesh runs v from its front pole (0) over its outline (0.5) to its back
+// pole (1), u from the tip (0) to the notch (1): dark at the rim and bright in the
+// middle of each face, with a glint towards the lobes, so the unlit mesh looks
+// rounded.
 void heart_skin(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const float shine = glow((u - 0.35f) * 32, (v - 0.3f) * 32, 12, 2);
-        return rgb255(200, 20, 40) * (0.7f + 0.3f * fbm(u, v, 4, 3, 770)) + Color{shine, shine * 0.8f, shine * 0.8f};
+        const float middle = std::abs(v - 0.5f) * 2;
+        const float shine = glow((u - 0.7f) * 32, (std::min(v, 1 - v) - 0.22f) * 32, 7, 2);
+        return rgb255(210, 18, 40) * (0.3f + 0.7f * middle) * (0.85f + 0.15f * fbm(u, v, 4, 3, 770)) +
+               Color{shine, shine * 0.75f, shine * 0.75f};
     });
 }
 
