@@ -295,8 +295,10 @@ void pyrite(Canvas& c, int)
         const float fx = std::fmod(cx, 1.0f), fy = std::fmod(cy + 0.5f * float(int(cx) % 2), 1.0f);
         const float edge = smoothstep(0.0f, 0.06f, std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy)));
         const float grain = fbm(u, v, 16, 3, 720);
-        return ramp({{0, rgb255(24, 18, 6)}, {0.6f, rgb255(100, 80, 34)}, {1, rgb255(235, 210, 130)}},
-                    clamp01(0.1f + 0.75f * face * face + 0.2f * (grain - 0.5f))) * (0.4f + 0.6f * edge);
+        // Mostly dark faces and a few bright ones: the rippling sea adds the whole
+        // picture over its water, the other scenes add caustic light over it.
+        return ramp({{0, rgb255(20, 15, 5)}, {0.6f, rgb255(88, 70, 30)}, {1, rgb255(235, 210, 130)}},
+                    clamp01(0.08f + 0.8f * face * face * face + 0.2f * (grain - 0.5f))) * (0.4f + 0.6f * edge);
     });
 }
 
