@@ -356,11 +356,14 @@ const std::vector<MeshPlan>& mesh_plans()
                 const Vec3 size[8] = {{1.06, t, 0.1}, {1.06, t, 0.1}, {t, 0.82, 0.1}, {t, 0.82, 0.1},
                                       {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1}};
                 return on_box(u, v, lo[k], lo[k] + size[k]); }}}},
-            {"MON_01.BMP", 120, {{T::sphere, 4, 10, [](int k, double u, double v) {
-                // the casing, tapering backwards in ten slices
-                const double z0 = 0.4 - 0.1 * k, z1 = z0 + 0.1;
-                const double s = 1 - 0.05 * k;
-                return on_box(u, v, {-0.5 * s, -0.25 * s + 0.1, z0 - 0.2}, {0.5 * s, 0.45 * s + 0.1 - 0.1 * (1 - s), z1 - 0.2}); }}}},
+            {"MON_01.BMP", 120, {{T::sphere, 4, 1, [](int, double u, double v) {
+                // the casing: one box tapering from the bezel back to a smaller
+                // rear face, as a tube screen's casing does
+                const Vec3 c = on_box(u, v, {-1, -1, -1}, {1, 1, 1});
+                const double front = (c.z + 1) / 2, up = (c.y + 1) / 2;
+                const double half_width = 0.275 + 0.225 * front;
+                const double bottom = -0.04 - 0.11 * front, top = 0.26 + 0.29 * front;
+                return Vec3{c.x * half_width, bottom + (top - bottom) * up, -0.7 + 1.1 * front}; }}}},
             {"8BUKV-01.BMP", 36, {{T::tube, 0.5, 1, [](int, double u, double v) {
                 return on_screen(u, v, 0.9, 0.66, 0.58) + Vec3{0, 0.1, 0}; }}}}}},
         {"CIRCLE", 1408, 928, 3.63, 0.43, 3.63, {
