@@ -101,10 +101,15 @@ void star_field(Canvas& c, uint32_t seed, int count, Color tint)
 
 void clouds(Canvas& c, int)
 {
-    // Mostly dark, so that many additive sheets stacked in a tunnel do not wash out.
+    // Near-black mid-tones and sparse wisps that rise steeply to a bright blue-white.
+    // Stacked additively (up to 18 sheets in the spin, the sheets of the tunnels)
+    // the dark parts add up to little, so only where wisps cross does the stack
+    // reach white; at half brightness behind the liquid sculpture the same wisps
+    // still reach a visible grey-blue over a black sky, so the picture keeps its
+    // contrast there without a second recipe.
     paint(c, [](float u, float v) {
         const float n = fbm(u, v, 4, 6, 21);
-        return mix(rgb255(2, 3, 10), rgb255(175, 190, 235), std::pow(smoothstep(0.42f, 0.9f, n), 2.4f));
+        return mix(rgb255(2, 3, 10), rgb255(178, 193, 238), std::pow(smoothstep(0.42f, 0.9f, n), 2.3f));
     });
 }
 
@@ -390,7 +395,9 @@ void sparkle_loop(Canvas& c, int frame)
         const float dx = (u - 0.5f) * s, dy = (v - 0.5f) * s;
         const float rx = dx * std::cos(turn) - dy * std::sin(turn), ry = dx * std::sin(turn) + dy * std::cos(turn);
         const float core = glow(dx, dy, s * 0.15f, 2);
-        const float rays = glow(rx * 0.1f, ry, s * 0.5f, 3) + glow(rx, ry * 0.1f, s * 0.5f, 3);
+        // the rays fade out before the picture's edge, wherever the cross points
+        const float fade = glow(dx, dy, s * 0.5f, 1);
+        const float rays = (glow(rx * 0.1f, ry, s * 0.5f, 3) + glow(rx, ry * 0.1f, s * 0.5f, 3)) * fade;
         return rgb255(180, 220, 255) * rays + Color{core, core, core};
     });
 }
