@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "paint.h"
 
@@ -274,11 +275,12 @@ Vec3 on_screen(double u, double v, double w, double h, double z)
 // The heart's outline from the tip round the right lobe to the notch and back round
 // the left lobe; x across, y up, about -1 ... 1. Each lobe is a circle of radius
 // 0.42 about (±0.5, 0.4), met by a straight side from the tip.
-constexpr int heart_outline_points = 10;
-constexpr double heart_outline[heart_outline_points][2] = {
-    {0, -1},      {0.9, 0.22},  {0.87, 0.6},  {0.58, 0.82},  {0.24, 0.74},
-    {0, 0.45},    {-0.24, 0.74}, {-0.58, 0.82}, {-0.87, 0.6}, {-0.9, 0.22},
+constexpr double heart_outline[][2] = {
+    {0, -1}, {0.9, 0.22},   {0.87, 0.6},   {0.58, 0.82}, {0.24, 0.74},
+    {0, 0.45}, {-0.24, 0.74}, {-0.58, 0.82}, {-0.87, 0.6}, {-0.9, 0.22},
 };
+constexpr int heart_outline_points = int(std::size(heart_outline));
+static_assert(heart_outline_points == 10, "HEART has 12 vertices: the outline and two poles");
 
 const std::vector<MeshPlan>& mesh_plans()
 {

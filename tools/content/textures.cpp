@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "captions.h"
 #include "text.h"
@@ -161,13 +162,14 @@ struct StarLook {
     Color tint;
     float halo, core_size, spikes;
 };
-constexpr int star_kinds = 7;
-const StarLook star_looks[star_kinds] = {
+constexpr StarLook star_looks[] = { // ZVE01 ... ZVE07
     {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f},
     {{1.00f, 0.78f, 0.35f}, 0.22f, 0.07f, 0.15f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f},
     {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f},
     {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f},
 };
+constexpr int star_kinds = int(std::size(star_looks));
+static_assert(star_kinds == 7);
 
 void star_sprite(Canvas& c, int kind)
 {
