@@ -348,11 +348,11 @@ int capture_sequence(const Options& o)
         render_at(times[k], rgb);
         if (o.stats)
             stats.add(times[k], rgb);
-        const fs::path path = dir / frame_name(times[k]);
         if (o.out.empty()) {
             progress.update(k + 1);
             continue;
         }
+        const fs::path path = dir / frame_name(times[k]);
         if (!write_png(path, rgb)) {
             for (const auto& p : written)
                 fs::remove(p);
@@ -641,7 +641,7 @@ int main(int argc, char** argv)
         status = bench(o);
     else if (!o.at.empty())
         status = capture_frames(o);
-    else if (!o.out.empty() && ends_with(o.out, ".mp4"))
+    else if (ends_with(o.out, ".mp4"))
         status = capture_video(o);
     else
         status = capture_sequence(o);
