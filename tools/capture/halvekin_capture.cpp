@@ -26,6 +26,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "capture/frame_stats.h"
 #include "host/host.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
@@ -47,6 +48,10 @@ const char* const usage = R"(usage:
       video time 0 is show time A; without music.mp3 the video is silent
   halvekin-capture --from A --to B [--fps N] --out DIR
       the same frames as a PNG sequence
+  halvekin-capture --stats (--at MS ... | --from A --to B [--fps N]) [--out DIR]
+      prints, for every frame, the share of the central 640 x 480 pixels clipped
+      to white (luma >= 97 %) and the mean luma, then a table of both per entry
+      of the scene schedule; with --out DIR the PNGs are written as well
   halvekin-capture --bench [--from A] [--to B] [--fps N] [--json FILE]
       renders the stretch as fast as it can and prints, for every entry of the
       scene schedule it meets (crossfades as their own rows), the median and 95th
@@ -59,6 +64,7 @@ options:
   --fps N      frames per second of show time, 1 ... 240 (default 60)
   --out PATH   a directory for PNGs, or a file ending in .mp4
   --json FILE  --bench also writes its figures as JSON
+  --stats      measure the brightness of the frames (see above)
   --help       this text
 Renders offscreen with Mesa (no display needed). Output is written under a
 temporary name and renamed when complete; a failure or Ctrl+C leaves nothing.
@@ -75,6 +81,7 @@ struct Options {
     int fps = 60;
     std::string out, json;
     bool bench = false;
+    bool stats = false;
 };
 
 [[noreturn]] void die(const std::string& message)
@@ -121,25 +128,29 @@ Options parse(int argc, char** argv)
             o.json = value();
         } else if (a == "--bench") {
             o.bench = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else {
             die("unknown option \"" + a + "\" (see --help)");
         }
     }
     if (o.bench) {
-        if (!o.at.empty() || !o.out.empty())
+        if (!o.at.empty() || !o.out.empty() || o.stats)
             die("--bench takes --from, --to, --fps and --json only");
         o.from = o.from.value_or(0);
         o.to = o.to.value_or(last_show_ms);
     } else if (!o.at.empty()) {
         if (o.from || o.to)
             die("--at does not go with --from and --to");
-        if (o.out.empty())
+        if (o.out.empty() && !o.stats)
             die("--at needs --out DIR");
     } else if (o.from || o.to) {
         if (!o.from || !o.to)
             die("a stretch needs both --from and --to");
-        if (o.out.empty())
+        if (o.out.empty() && !o.stats)
             die("a stretch needs --out FILE.mp4 or --out DIR");
+        if (o.stats && o.out.size() >= 4 && o.out.compare(o.out.size() - 4, 4, ".mp4") == 0)
+            die("--stats writes PNGs, not a video: give --out a directory");
     } else {
         std::fputs(usage, stderr);
         std::exit(2);
@@ -248,30 +259,71 @@ std::vector<uint32_t> stretch_times(uint32_t from, uint32_t to, int fps)
 
 void on_interrupt(int) { interrupted = true; }
 
+// --stats: one row a frame as it is measured, the per-entry table at the end.
+class StatsLog {
+public:
+    void add(uint32_t ms, const std::vector<uint8_t>& rgb)
+    {
+        constexpr int window_width = 640, window_height = 480;
+        if (frames_.empty())
+            std::printf("%9s %9s %9s  %s\n", "show ms", "clipped %", "luma %", "schedule entry");
+        frames_.push_back({schedule_label(ms), frame_stats(rgb, width, height, window_width, window_height)});
+        const LabelledStats& f = frames_.back();
+        std::printf("%9u %9.2f %9.2f  %s\n", ms, 100 * f.stats.clipped, 100 * f.stats.mean_luma, f.label.c_str());
+    }
+    void print_summary() const
+    {
+        std::printf("\n%-58s %6s %17s %17s %21s\n", "schedule entry", "frames", "clipped % median",
+                    "clipped % max", "luma % min/mean/max");
+        std::vector<double> clipped;
+        for (const LabelledStats& f : frames_)
+            clipped.push_back(f.stats.clipped);
+        for (const StatsSummary& r : summarise(frames_))
+            std::printf("%-58s %6zu %17.2f %17.2f %7.1f/%5.1f/%5.1f\n", r.label.c_str(), r.frames,
+                        100 * r.median_clipped, 100 * r.max_clipped, 100 * r.min_luma, 100 * r.mean_luma,
+                        100 * r.max_luma);
+        std::printf("all %zu frames: median clipped %.2f %%\n", frames_.size(), 100 * median(clipped));
+    }
+
+private:
+    std::vector<LabelledStats> frames_;
+};
+
 int capture_frames(const Options& o)
 {
     const fs::path dir = o.out;
-    prepare_directory(dir);
+    if (!o.out.empty())
+        prepare_directory(dir);
     start_offscreen_show();
     std::vector<uint8_t> rgb;
+    StatsLog stats;
     for (uint32_t ms : o.at) {
         render_at(ms, rgb);
+        if (o.stats)
+            stats.add(ms, rgb);
+        if (o.out.empty())
+            continue;
         if (!write_png(dir / frame_name(ms), rgb))
             die("cannot write " + (dir / frame_name(ms)).string());
-        std::printf("%s\n", (dir / frame_name(ms)).c_str());
+        if (!o.stats)
+            std::printf("%s\n", (dir / frame_name(ms)).c_str());
     }
+    if (o.stats)
+        stats.print_summary();
     return 0;
 }
 
 int capture_sequence(const Options& o)
 {
     const fs::path dir = o.out;
-    prepare_directory(dir);
+    if (!o.out.empty())
+        prepare_directory(dir);
     start_offscreen_show();
     const auto times = stretch_times(*o.from, *o.to, o.fps);
     Progress progress(times.size());
     std::vector<uint8_t> rgb;
     std::vector<fs::path> written;
+    StatsLog stats;
     for (size_t k = 0; k < times.size(); ++k) {
         if (interrupted) {
             for (const auto& p : written)
@@ -279,6 +331,12 @@ int capture_sequence(const Options& o)
             die("interrupted; the frames written so far were removed");
         }
         render_at(times[k], rgb);
+        if (o.stats)
+            stats.add(times[k], rgb);
+        if (o.out.empty()) {
+            progress.update(k + 1);
+            continue;
+        }
         const fs::path path = dir / frame_name(times[k]);
         if (!write_png(path, rgb)) {
             for (const auto& p : written)
@@ -288,7 +346,10 @@ int capture_sequence(const Options& o)
         written.push_back(path);
         progress.update(k + 1);
     }
-    std::printf("%zu frames in %s\n", times.size(), dir.c_str());
+    if (o.stats)
+        stats.print_summary();
+    if (!o.out.empty())
+        std::printf("%zu frames in %s\n", times.size(), dir.c_str());
     return 0;
 }
 
