@@ -92,7 +92,7 @@ std::vector<std::string> music_places()
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         places.push_back((program.parent_path() / "music.mp3").string());
-        places.push_back((program.parent_path().parent_path() / "share/halvekin/music.mp3").string());
+        places.push_back((program.parent_path() / "../share/halvekin/music.mp3").lexically_normal().string());
     }
     return places;
 }
