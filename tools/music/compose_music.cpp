@@ -9,9 +9,6 @@
 // bursts, and fades with the final fade to black.
 #include <lame/lame.h>
 
-#include "command_line.h"
-#include "output_file.h"
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -20,6 +17,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "command_line.h"
+#include "output_file.h"
 
 namespace {
 
