@@ -55,6 +55,12 @@ std::vector<uint8_t> read_bytes(const fs::path& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void write_text(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -121,7 +127,11 @@ TEST(ArchiveFaults, ExtractionKeepsExistingFilesUnlessForced)
     Scratch scratch;
     const fs::path dir = scratch.dir / "out";
     const std::string extract = "\"$T\" extract " + (content / "loading.bmp").string() + " " + dir.string();
+    // A bare picture writes no order.txt, so one already there is no obstacle.
+    fs::create_directories(dir);
+    write_text(dir / "order.txt", "theirs");
     ASSERT_EQ(shell(extract).status, 0);
+    EXPECT_EQ(read_text(dir / "order.txt"), "theirs");
     write_text(dir / "loading.bmp", "mine");
     expect_one_line(shell(extract), 1, "loading.bmp: exists; give --force to replace it", "no --force");
     EXPECT_EQ(read_bytes(dir / "loading.bmp").size(), 4u);

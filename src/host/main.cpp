@@ -32,13 +32,18 @@ void make_standard_descriptors_open()
 #endif
 }
 
+int show_main(int argc, char** argv)
+{
+    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
+    if (parsed.exit_status)
+        return *parsed.exit_status;
+    return host_main();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     make_standard_descriptors_open();
-    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
-    if (parsed.exit_status)
-        return *parsed.exit_status;
-    return host_main();
+    return command_line::guarded_main(program, show_main, argc, argv);
 }

@@ -313,7 +313,9 @@ std::optional<std::string> check_targets(const std::string& path, const std::vec
                                          const fs::path& dir, bool force)
 {
     const auto offsets = name_offsets(entries);
-    std::vector<std::string> targets = {"order.txt"};
+    std::vector<std::string> targets;
+    if (!bare)
+        targets.push_back("order.txt");
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!is_plain_name(entries[i].name))
             return path + ": " + Error{"is not a plain file name; it would be written outside " + dir.string(),
