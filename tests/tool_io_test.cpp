@@ -67,6 +67,11 @@ TEST(OutputFile, RefusalsNameTheFileAndTheReason)
         ASSERT_TRUE(error) << c.path;
         EXPECT_EQ(*error, "cannot write " + c.path.string() + ": " + c.reason);
     }
+    // Found out before any work, where it can be: not for a device, which takes what it takes.
+    EXPECT_EQ(probe_output(scratch.dir.string()).value_or(""), "cannot write " + scratch.dir.string() + ": is a directory");
+    EXPECT_TRUE(probe_output((scratch.dir / "missing" / "x.bin").string()));
+    EXPECT_FALSE(probe_output((scratch.dir / "fine.bin").string()));
+    EXPECT_FALSE(probe_output("/dev/full"));
     EXPECT_TRUE(fs::is_empty(scratch.dir));
 }
 

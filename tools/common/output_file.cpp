@@ -105,6 +105,18 @@ void abandon_output(OutputFile& out)
     out.temporary.clear();
 }
 
+std::optional<std::string> probe_output(const std::string& path)
+{
+    struct stat existing {};
+    if (path == "-" || (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)))
+        return std::nullopt;
+    OutputFile out;
+    if (auto e = open_output(path, out))
+        return e;
+    abandon_output(out);
+    return std::nullopt;
+}
+
 std::optional<std::string> write_whole_output(const std::string& path, std::span<const uint8_t> bytes)
 {
     OutputFile out;

@@ -28,6 +28,11 @@ std::optional<std::string> commit_output(OutputFile& out);
 // Closes the file and removes the temporary; harmless on a closed OutputFile.
 void abandon_output(OutputFile& out);
 
+// Whether path can be written, found out before long work and leaving nothing:
+// a regular file's directory is tried with a temporary file; devices, pipes and
+// "-" are taken as they are (opening a pipe would block for its reader).
+std::optional<std::string> probe_output(const std::string& path);
+
 // open, write, commit in one call.
 std::optional<std::string> write_whole_output(const std::string& path, std::span<const uint8_t> bytes);
 std::optional<std::string> write_whole_output(const std::string& path, const std::string& bytes);

@@ -323,6 +323,8 @@ int compose(int argc, char** argv)
     if (parsed.exit_status)
         return *parsed.exit_status;
     const std::string out = parsed.operands[0];
+    if (auto e = probe_output(out))
+        return command_line::failure(program, *e);
     std::fprintf(stderr, "compose-music: rendering %.0f s of music into %s\n", length_s, out.c_str());
     const auto start = std::chrono::steady_clock::now();
     std::vector<float> pcm = render();
