@@ -118,7 +118,7 @@ TEST(ArchiveFaults, ExtractionRefusesNamesThatLeaveTheDirectory)
         const std::string offset = "at byte offset " + std::to_string(2 + 8 + 1 + 6);
         expect_one_line(o, 1, "entry \"" + c.name + "\": is not a plain file name", c.name);
         EXPECT_NE(o.output.find(offset), std::string::npos) << c.name << ": " << o.output;
-        EXPECT_EQ(files_under(scratch.dir), (std::vector<std::string>{"a", "a/b", "a/b/out", "bad.bin"})) << c.name;
+        EXPECT_EQ(files_under(scratch.dir), std::vector<std::string>{"bad.bin"}) << c.name;
     }
 }
 

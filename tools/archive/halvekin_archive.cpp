@@ -348,12 +348,12 @@ int extract(const std::string& path, const std::string& dir, bool force)
     if (auto e = load(path, entries, bare))
         return fail(*e);
     const auto offsets = blob_offsets(entries, bare);
+    if (auto e = check_targets(path, entries, bare, dir, force))
+        return fail(*e);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir))
         return fail("cannot make the directory " + dir + (ec ? ": " + ec.message() : ""));
-    if (auto e = check_targets(path, entries, bare, dir, force))
-        return fail(*e);
     std::string order;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
