@@ -36,6 +36,7 @@ expect_no_display() {
 }
 expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$workdir"
 expect_no_display env -u WAYLAND_DISPLAY DISPLAY=:99999 XDG_RUNTIME_DIR="$workdir"
+expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME_DIR="$workdir"
 
 # An 800 x 600 screen of 24 bits: the show needs no mode switch, pixels stay exact.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &

@@ -106,7 +106,9 @@ bool wayland_socket_exists()
 // its socket exists, which keeps the client library's own complaint out.
 void limit_to_visible_drivers()
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_socket_exists() ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
+    // Overriding, so that an empty SDL_VIDEODRIVER cannot bring back SDL's own order.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland_socket_exists() ? "x11,wayland,kmsdrm" : "x11,kmsdrm",
+                            SDL_HINT_OVERRIDE);
 }
 
 const char* no_display_reason()
@@ -126,7 +128,8 @@ const char* no_display_reason()
 bool platform_init(const char** why)
 {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driver_chosen = chosen && chosen[0];
     if (!driver_chosen)
         limit_to_visible_drivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
