@@ -69,20 +69,6 @@ void create_crossfade_texture()
     upload_texture_rgb(crossfade_texture);
 }
 
-// A missing, unreadable or corrupt track, or no sound device, leaves the show silent
-// with one line saying why.
-void start_music()
-{
-    char file_name[260] = {};
-    std::strncpy(file_name, "music.mp3", sizeof file_name - 1);
-    const char* why = nullptr;
-    if (!platform_music_open(file_name, &why)) {
-        std::fprintf(stderr, "halvekin: playing without music: %s: %s\n", file_name, why ? why : "cannot be played");
-        return;
-    }
-    platform_music_play_looped();
-}
-
 void set_resting_state()
 {
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
@@ -97,6 +83,12 @@ void set_resting_state()
 
 void start_show()
 {
+    load_show();
+    start_music();
+}
+
+void load_show()
+{
     present_loading_picture();
     register_special_textures();
     build_random_fields();
@@ -108,6 +100,17 @@ void start_show()
         center_mesh(m, 1, 1, 1);
     fetch_extension_entry_points();
     glPushAttrib(GL_TEXTURE_BIT);
-    start_music();
     set_resting_state();
+}
+
+void start_music()
+{
+    char file_name[260] = {};
+    std::strncpy(file_name, "music.mp3", sizeof file_name - 1);
+    const char* why = nullptr;
+    if (!platform_music_open(file_name, &why)) {
+        std::fprintf(stderr, "halvekin: playing without music: %s: %s\n", file_name, why ? why : "cannot be played");
+        return;
+    }
+    platform_music_play_looped();
 }

@@ -24,14 +24,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <stb/stb_image_write.h>
-
+#include "common/frame_png.h"
+#include "common/scene_names.h"
 #include "host/host.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
-#include "scenes/scenes.h"
 #include "show/frame_driver.h"
-#include "show/timeline.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -66,7 +64,6 @@ temporary name and renamed when complete; a failure or Ctrl+C leaves nothing.
 )";
 
 constexpr uint32_t last_show_ms = 400'001;
-constexpr int width = 800, height = 600;
 
 std::atomic<bool> interrupted{false};
 
@@ -163,32 +160,8 @@ void start_offscreen_show()
 void render_at(uint32_t ms, std::vector<uint8_t>& rgb)
 {
     draw_frame(ms);
-    rgb.resize(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    std::vector<uint8_t> rows(rgb.size());
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgb[size_t(y) * width * 3], &rows[size_t(height - 1 - y) * width * 3], size_t(width) * 3);
-}
-
-std::string frame_name(uint32_t ms)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%07u.png", ms);
-    return name;
-}
-
-// Written under a temporary name, renamed when complete.
-bool write_png(const fs::path& path, const std::vector<uint8_t>& rgb)
-{
-    const std::string temporary = path.string() + ".part";
-    if (!stbi_write_png(temporary.c_str(), width, height, 3, rgb.data(), width * 3) ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    read_frame_rgb(rgb);
 }
 
 void prepare_directory(const fs::path& dir)
@@ -435,44 +408,6 @@ int capture_video(const Options& o)
     }
     std::printf("%s: %zu frames, %.2f s%s\n", out.c_str(), times.size(), video_seconds, music ? ", with music" : "");
     return 0;
-}
-
-// Names of the schedule's scenes for the benchmark rows.
-std::string scene_label(const SceneCall& call)
-{
-    struct Name {
-        void (*scene)(int);
-        const char* name;
-    };
-    static const Name names[] = {
-        {scene_caustic_sea, "caustic_sea"}, {scene_twisting_cloud_tunnel, "twisting_cloud_tunnel"},
-        {scene_liquid_sprites, "liquid_sprites"}, {scene_cloud_tunnel_ripple, "cloud_tunnel_ripple"},
-        {scene_caustic_layers, "caustic_layers"}, {scene_cloud_spin, "cloud_spin"},
-        {scene_screen_object, "screen_object"}, {scene_sea_tunnel, "sea_tunnel"}, {scene_spark_spin, "spark_spin"},
-        {scene_sea_starfield, "sea_starfield"}, {scene_circle_stars, "circle_stars"},
-        {scene_asteroid_field, "asteroid_field"}, {scene_monitor_tower, "monitor_tower"},
-        {scene_rippling_sea, "rippling_sea"}, {scene_heart_swarm, "heart_swarm"}, {scene_leaf_tube, "leaf_tube"},
-        {scene_rippled_tunnel_asteroids, "rippled_tunnel_asteroids"}, {scene_fog_tunnel_twist, "fog_tunnel_twist"},
-        {scene_gold_over_pyrite, "gold_over_pyrite"}, {scene_flower_tufts, "flower_tufts"},
-        {scene_azurite_clouds, "azurite_clouds"}, {scene_text_ring, "text_ring"},
-        {scene_pods_text_ring, "pods_text_ring"}, {scene_amethyst_wave_scroller, "amethyst_wave_scroller"},
-    };
-    if (call.scene_with_mode)
-        return "sculpture_on_rings (mode " + std::to_string(call.mode) + ")";
-    for (const Name& n : names)
-        if (n.scene == call.scene)
-            return n.name;
-    return "?";
-}
-
-std::string entry_label(uint32_t ms)
-{
-    const ScheduleEntry* e = schedule_entry_at(ms);
-    if (!e)
-        return "(no scene)";
-    if (is_crossfade(*e))
-        return "crossfade " + scene_label(e->outgoing) + " -> " + scene_label(e->incoming);
-    return scene_label(e->incoming);
 }
 
 double percentile(std::vector<double> v, double p)
