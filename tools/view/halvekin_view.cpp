@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +27,12 @@ namespace {
 constexpr const char* version = "halvekin-view 1.0";
 constexpr auto paused_wait = std::chrono::milliseconds(10); // between presentations while nothing moves
 
-int fail(const std::string& what, const char* why)
+// One line saying what failed and why; the platform is shut down. Always false.
+bool failed(const char* what, const char* why)
 {
-    std::fprintf(stderr, "halvekin-view: %s%s%s\n", what.c_str(), why ? ": " : "", why ? why : "");
+    std::fprintf(stderr, "halvekin-view: %s%s%s\n", what, why ? ": " : "", why ? why : "");
     platform_shutdown();
-    return 1;
+    return false;
 }
 
 // The window, its context in the state the show starts from, the show loaded and,
@@ -39,12 +41,12 @@ bool open_view(const ViewOptions& options)
 {
     const char* why = nullptr;
     if (!platform_init(&why))
-        return fail("cannot start the video system", why), false;
+        return failed("cannot start the video system", why);
     if (!platform_create_resizable_window("halvekin-view", show_width * options.scale, show_height * options.scale,
                                           &why))
-        return fail("cannot open the window", why), false;
+        return failed("cannot open the window", why);
     if (!platform_create_gl_context(&why))
-        return fail("cannot create the OpenGL context", why), false;
+        return failed("cannot create the OpenGL context", why);
     if (options.fullscreen)
         platform_set_desktop_fullscreen(true);
     // Scenes take their aspect from the client size: the show's, whatever the window's.
@@ -54,7 +56,7 @@ bool open_view(const ViewOptions& options)
     if (!options.mute)
         start_music();
     if (!create_frame_buffers(&why))
-        return fail("cannot draw the show off the window", why), false;
+        return failed("cannot draw the show off the window", why);
     return true;
 }
 
@@ -69,15 +71,19 @@ void follow_music(const ViewClock& clock)
 
 // Show frames drawn in the last second and how long the last one took.
 struct RateMeter {
-    std::deque<uint32_t> ticks;
-    FrameRate rate;
+    std::deque<uint32_t> ticks; // when each frame of the last second was drawn
+    double frame_ms = 0;
 
     void drew(uint32_t tick, double ms)
     {
         ticks.push_back(tick);
-        while (uint32_t(tick - ticks.front()) > 1000)
+        frame_ms = ms;
+    }
+    FrameRate at(uint32_t tick)
+    {
+        while (!ticks.empty() && uint32_t(tick - ticks.front()) > 1000)
             ticks.pop_front();
-        rate = {ms, double(ticks.size())};
+        return {frame_ms, double(ticks.size())};
     }
 };
 
@@ -104,12 +110,22 @@ struct View {
     std::string title;
 };
 
+void draw(View& view)
+{
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    draw_show_frame(view.clock.show_ms);
+    view.drawn_ms = view.clock.show_ms;
+    view.meter.drew(platform_tick_ms(), std::chrono::duration<double, std::milli>(clock::now() - start).count());
+}
+
 void handle_action(View& view, ViewAction action)
 {
     switch (action) {
-    case ViewAction::screenshot:
-        if (view.drawn_ms)
-            save_frame(*view.drawn_ms);
+    case ViewAction::screenshot: // of the clock's show time, even before it was presented
+        if (view.drawn_ms != view.clock.show_ms)
+            draw(view);
+        save_frame(view.clock.show_ms);
         break;
     case ViewAction::toggle_fullscreen:
         view.fullscreen = !view.fullscreen;
@@ -139,15 +155,6 @@ void handle_events(View& view)
     }
 }
 
-void draw(View& view)
-{
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    draw_show_frame(view.clock.show_ms);
-    view.drawn_ms = view.clock.show_ms;
-    view.meter.drew(platform_tick_ms(), std::chrono::duration<double, std::milli>(clock::now() - start).count());
-}
-
 // The frame into the window, the overlay over it, the title; then the swap. Every
 // OpenGL state the show left stays as it was for its next frame.
 void present(View& view)
@@ -157,7 +164,7 @@ void present(View& view)
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     present_frame_copy(fit_frame(window_w, window_h), window_w, window_h);
     if (view.overlay)
-        draw_overlay(overlay_lines(view.clock, view.meter.rate), window_w, window_h);
+        draw_overlay(overlay_lines(view.clock, view.meter.at(platform_tick_ms())), window_w, window_h);
     glPopAttrib();
     platform_swap_buffers();
     const std::string title = view_title(view.clock);
