@@ -59,8 +59,10 @@ bool platform_create_resizable_window(const char* title, int w, int h, const cha
 // Desktop full-screen for that window, on or off; the display mode stays as it is.
 void platform_set_desktop_fullscreen(bool on);
 // A drawing surface of w × h pixels that is never shown, with the window's pixel
-// format, for the context created on the window. Drawing into a system buffer of
-// the show's own size gives the very pixels the show's 800 × 600 window gets.
+// format, for the context created on the window. A system buffer of the show's own
+// size places every pixel as an 800 × 600 window does; a framebuffer object or a
+// taller window does not (the rasteriser rounds positions against the buffer's
+// height, counted from its top).
 bool platform_create_frame_surface(int w, int h, const char** why);
 // Points the context at that surface (true) or back at the window (false).
 void platform_use_frame_surface(bool on);
