@@ -55,6 +55,20 @@ bool platform_create_window(const char* title, int, int, int, int, const char** 
     return true;
 }
 
+bool platform_create_resizable_window(const char* title, int w, int h, const char** why)
+{
+    return platform_create_window(title, 0, 0, w, h, why);
+}
+
+void platform_set_desktop_fullscreen(bool) {}
+
+bool platform_create_frame_surface(int, int, const char**)
+{
+    return true;
+}
+
+void platform_use_frame_surface(bool) {}
+
 void platform_set_window_title(const char* title)
 {
     fake.titles.push_back(title);
@@ -222,4 +236,12 @@ void platform_music_play_looped()
 void platform_music_stop()
 {
     fake.music_stops += 1;
+}
+
+void platform_music_pause(bool) {}
+void platform_music_seek_ms(uint32_t) {}
+
+uint32_t platform_music_length_ms()
+{
+    return 0;
 }

@@ -48,6 +48,19 @@ TEST_F(Host, OnlyTheEscapeCharacterCloses)
     EXPECT_EQ(frames(), 5);
 }
 
+TEST_F(Host, KeyEventsLeaveTheShowToItsCharacters)
+{
+    // The backend reports Escape both as a character and as a key: only the
+    // character closes, so the key alone leaves the show running.
+    PlatformEvent escape_key;
+    escape_key.kind = PlatformEventKind::key;
+    escape_key.code = escape;
+    fake.events.push_back({1, escape_key});
+    fake.events.push_back({4, character_event(escape)});
+    EXPECT_EQ(host_main(), 0);
+    EXPECT_EQ(frames(), 4);
+}
+
 TEST_F(Host, SystemCloseRunsTheSameShutdown)
 {
     fake.events.push_back({3, close_event()});

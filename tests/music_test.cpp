@@ -74,6 +74,16 @@ TEST(Music, DecodesAsFourHundredSecondsOfStereoAt44100)
     EXPECT_TRUE(platform_music_open(music.c_str(), &why)) << (why ? why : "");
 }
 
+// The viewer loops the music by this length: it must be the length a player hears.
+TEST(Music, TheMixerTellsTheTracksLength)
+{
+    const double heard_ms = double(decoded().size() / 2) * 1000 / 44'100;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* why = nullptr;
+    ASSERT_TRUE(platform_music_open(music.c_str(), &why)) << (why ? why : "");
+    EXPECT_NEAR(double(platform_music_length_ms()), heard_ms, 30);
+}
+
 // The sound library's own complaints about a damaged track are dropped: the show
 // says why in its one line instead.
 TEST(Music, ACorruptTrackIsRefusedWithAReasonAndNothingElse)

@@ -99,9 +99,40 @@ bool is_readable_file(const std::string& path)
     return f != nullptr;
 }
 
-// A missing, unreadable or corrupt track, or no sound device, leaves the show silent
-// with one line saying why. When no place holds a readable file, the working
-// directory's reason is given and the other places named.
+void set_resting_state()
+{
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+void start_show()
+{
+    load_show();
+    start_music();
+}
+
+void load_show()
+{
+    present_loading_picture();
+    register_special_textures();
+    build_random_fields();
+    load_texture_archive();
+    load_mesh_archive();
+    resolve_material_textures();
+    create_crossfade_texture();
+    for (int m = 0; m < mesh_count; ++m)
+        center_mesh(m, 1, 1, 1);
+    fetch_extension_entry_points();
+    glPushAttrib(GL_TEXTURE_BIT);
+    set_resting_state();
+}
+
 void start_music()
 {
     const std::vector<std::string> places = music_places();
@@ -117,33 +148,4 @@ void start_music()
         return;
     }
     platform_music_play_looped();
-}
-
-void set_resting_state()
-{
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
-    glShadeModel(GL_SMOOTH);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-}
-
-} // namespace
-
-void start_show()
-{
-    present_loading_picture();
-    register_special_textures();
-    build_random_fields();
-    load_texture_archive();
-    load_mesh_archive();
-    resolve_material_textures();
-    create_crossfade_texture();
-    for (int m = 0; m < mesh_count; ++m)
-        center_mesh(m, 1, 1, 1);
-    fetch_extension_entry_points();
-    glPushAttrib(GL_TEXTURE_BIT);
-    start_music();
-    set_resting_state();
 }

@@ -23,11 +23,19 @@ enum class PlatformEventKind {
     close_request,   // the user or the system asks the window to close
     size_changed,    // the drawable changed size; width and height hold it
     display_changed, // the display now runs another mode; width, height, bits hold it
+    key,             // a key went down; code names it, shift and repeat say how
 };
+
+// Keys that type no character, as key event codes (above every character code).
+enum class PlatformKey : uint32_t { left = 0x110000, right, up, down, page_up, page_down, home, end };
 
 struct PlatformEvent {
     PlatformEventKind kind = PlatformEventKind::character;
+    // character: the character. key: the character the key types without modifiers
+    // (letters lower-case; 27 Escape, 9 Tab, 32 Space), or a PlatformKey.
     uint32_t code = 0;
+    bool shift = false;  // key: Shift was held
+    bool repeat = false; // key: the key is held and the system repeats it
     int width = 0;
     int height = 0;
     int bits_per_pixel = 0;
@@ -44,6 +52,20 @@ void platform_hide_cursor();
 // It is created able to take an OpenGL context that is double buffered, RGBA,
 // with a depth buffer.
 bool platform_create_window(const char* title, int x, int y, int w, int h, const char** why);
+// A window for tools that show the show at any size: decorated, resizable, w × h
+// pixels, centred on the primary display, shown, and able to take the same OpenGL
+// context as the show's.
+bool platform_create_resizable_window(const char* title, int w, int h, const char** why);
+// Desktop full-screen for that window, on or off; the display mode stays as it is.
+void platform_set_desktop_fullscreen(bool on);
+// A drawing surface of w × h pixels that is never shown, with the window's pixel
+// format, for the context created on the window. A system buffer of the show's own
+// size places every pixel as an 800 × 600 window does; a framebuffer object or a
+// taller window does not (the rasteriser rounds positions against the buffer's
+// height, counted from its top).
+bool platform_create_frame_surface(int w, int h, const char** why);
+// Points the context at that surface (true) or back at the window (false).
+void platform_use_frame_surface(bool on);
 void platform_set_window_title(const char* title);
 // Size of the window's drawable in pixels (the client area).
 void platform_client_size(int* w, int* h);
@@ -81,3 +103,9 @@ const uint8_t* platform_resource(int id, size_t* size);
 bool platform_music_open(const char* path, const char** why);
 void platform_music_play_looped();
 void platform_music_stop();
+// Holds the playing track where it is (true) or lets it go on (false).
+void platform_music_pause(bool paused);
+// Moves the playing track to ms from its start, paused or not; ms below its length.
+void platform_music_seek_ms(uint32_t ms);
+// Length of the open track in milliseconds; 0 without one or when it cannot be told.
+uint32_t platform_music_length_ms();

@@ -42,6 +42,15 @@ constexpr uint32_t glitch_line_starts[] = {
 };
 static_assert(std::size(glitch_line_starts) == 19, "nineteen bursts of glitch lines");
 constexpr uint32_t glitch_burst_ms = 800;
+// Bursts never meet, so at most one runs at any show time.
+constexpr bool bursts_apart()
+{
+    for (size_t k = 1; k < std::size(glitch_line_starts); ++k)
+        if (glitch_line_starts[k] < glitch_line_starts[k - 1] + glitch_burst_ms)
+            return false;
+    return true;
+}
+static_assert(bursts_apart());
 constexpr int glitch_opaque_ms = 600;     // then the lines fade in again from nearly clear
 constexpr float glitch_fade_step = 0.005f; // opacity a millisecond after the opaque part
 constexpr float glitch_slide = 0.0004f;    // units a millisecond
@@ -144,7 +153,7 @@ void draw_blackout(int elapsed, int duration)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
-    glColor4ub(0, 0, 0, GLubyte(elapsed * 255 / duration));
+    glColor4ub(0, 0, 0, GLubyte(blackout_alpha(elapsed, duration)));
     draw_full_screen_quad();
     set_resting_blend_function();
     glDisable(GL_BLEND);
@@ -152,6 +161,11 @@ void draw_blackout(int elapsed, int duration)
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
+}
+
+int blackout_alpha(int elapsed, int duration)
+{
+    return elapsed * 255 / duration;
 }
 
 float shake_factor_at(uint32_t ms)
@@ -169,11 +183,18 @@ void update_shake_factor()
     shake_factor = shake_factor_at(show_ms);
 }
 
-void draw_glitch_lines()
+std::optional<int> glitch_burst_elapsed(uint32_t ms)
 {
     for (uint32_t start : glitch_line_starts)
-        if (start < show_ms && show_ms < start + glitch_burst_ms)
-            draw_glitch_burst(int(show_ms - start));
+        if (start < ms && ms < start + glitch_burst_ms)
+            return int(ms - start);
+    return std::nullopt;
+}
+
+void draw_glitch_lines()
+{
+    if (const auto elapsed = glitch_burst_elapsed(show_ms))
+        draw_glitch_burst(*elapsed);
 }
 
 void draw_edge_overlay()

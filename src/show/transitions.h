@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // The three steps around a crossfade's two scene calls.
 void crossfade_begin();
@@ -11,8 +12,13 @@ void crossfade_blend(int elapsed); // elapsed: 1 … 500 ms since the crossfade 
 
 // Black over the frame with opacity elapsed / duration, 0 <= elapsed <= duration.
 void draw_blackout(int elapsed, int duration);
+// The alpha draw_blackout gives the black, 0 … 255.
+int blackout_alpha(int elapsed, int duration);
 // The shake factor at a show time; update_shake_factor stores it for the frame.
 float shake_factor_at(uint32_t show_ms);
 void update_shake_factor();
+// Milliseconds into the glitch-line burst running at show_ms (1 … 799), or nothing
+// between bursts.
+std::optional<int> glitch_burst_elapsed(uint32_t show_ms);
 void draw_glitch_lines();
 void draw_edge_overlay();

@@ -24,14 +24,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <stb/stb_image_write.h>
-
 #include "capture/frame_stats.h"
+#include "common/frame_png.h"
 #include "host/host.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"
+#include "state/frame_state.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -71,7 +71,6 @@ temporary name and renamed when complete; a failure or Ctrl+C leaves nothing.
 )";
 
 constexpr uint32_t last_show_ms = 400'001;
-constexpr int width = 800, height = 600;
 
 std::atomic<bool> interrupted{false};
 
@@ -173,32 +172,8 @@ void start_offscreen_show()
 void render_at(uint32_t ms, std::vector<uint8_t>& rgb)
 {
     draw_frame(ms);
-    rgb.resize(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    std::vector<uint8_t> rows(rgb.size());
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgb[size_t(y) * width * 3], &rows[size_t(height - 1 - y) * width * 3], size_t(width) * 3);
-}
-
-std::string frame_name(uint32_t ms)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%07u.png", ms);
-    return name;
-}
-
-// Written under a temporary name, renamed when complete.
-bool write_png(const fs::path& path, const std::vector<uint8_t>& rgb)
-{
-    const std::string temporary = path.string() + ".part";
-    if (!stbi_write_png(temporary.c_str(), width, height, 3, rgb.data(), width * 3) ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    read_frame_rgb(rgb);
 }
 
 void prepare_directory(const fs::path& dir)
@@ -267,7 +242,7 @@ public:
         constexpr int window_width = 640, window_height = 480;
         if (frames_.empty())
             std::printf("%9s %9s %9s  %s\n", "show ms", "clipped %", "luma %", "schedule entry");
-        frames_.push_back({schedule_label(ms), frame_stats(rgb, width, height, window_width, window_height)});
+        frames_.push_back({schedule_label(ms), frame_stats(rgb, show_width, show_height, window_width, window_height)});
         const LabelledStats& f = frames_.back();
         std::printf("%9u %9.2f %9.2f  %s\n", ms, 100 * f.stats.clipped, 100 * f.stats.mean_luma, f.label.c_str());
     }

@@ -114,6 +114,22 @@ bool platform_create_window(const char* title, int /*x*/, int /*y*/, int w, int 
     return true;
 }
 
+// Offscreen there is no other kind of window: the same pbuffer.
+bool platform_create_resizable_window(const char* title, int w, int h, const char** why)
+{
+    return platform_create_window(title, 0, 0, w, h, why);
+}
+
+void platform_set_desktop_fullscreen(bool /*on*/) {}
+
+// The pbuffer is already a surface of the show's size.
+bool platform_create_frame_surface(int /*w*/, int /*h*/, const char** /*why*/)
+{
+    return true;
+}
+
+void platform_use_frame_surface(bool /*on*/) {}
+
 void platform_set_window_title(const char* title)
 {
     window_title = title;
@@ -204,3 +220,10 @@ bool platform_music_open(const char* path, const char** why)
 
 void platform_music_play_looped() {}
 void platform_music_stop() {}
+void platform_music_pause(bool /*paused*/) {}
+void platform_music_seek_ms(uint32_t /*ms*/) {}
+
+uint32_t platform_music_length_ms()
+{
+    return 0;
+}

@@ -17,8 +17,10 @@
 namespace {
 
 SDL_Window* window = nullptr;
+SDL_Window* frame_surface = nullptr; // a hidden window
 SDL_GLContext gl_context = nullptr;
 Mix_Music* music = nullptr;
+std::string music_path; // the open track's file
 bool audio_open = false;
 // Events the backend makes itself (the display change after a mode switch); they
 // come out before the system's.
@@ -60,6 +62,53 @@ bool key_to_character(const SDL_KeyboardEvent& key, uint32_t* code)
     }
 }
 
+// Keys by what they type without modifiers: SDL's key codes of the keys that type a
+// character are that character. The keys that type none are named.
+bool key_to_platform_key(const SDL_KeyboardEvent& key, PlatformEvent* out)
+{
+    struct Named {
+        SDL_Keycode sym;
+        PlatformKey key;
+    };
+    static constexpr Named named[] = {
+        {SDLK_LEFT, PlatformKey::left},        {SDLK_RIGHT, PlatformKey::right},
+        {SDLK_UP, PlatformKey::up},            {SDLK_DOWN, PlatformKey::down},
+        {SDLK_PAGEUP, PlatformKey::page_up},   {SDLK_PAGEDOWN, PlatformKey::page_down},
+        {SDLK_HOME, PlatformKey::home},        {SDLK_END, PlatformKey::end},
+    };
+    const SDL_Keycode sym = key.keysym.sym;
+    out->kind = PlatformEventKind::key;
+    out->shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    out->repeat = key.repeat != 0;
+    if (sym > 0 && !(sym & SDLK_SCANCODE_MASK)) {
+        out->code = uint32_t(sym);
+        return true;
+    }
+    for (const Named& n : named)
+        if (n.sym == sym) {
+            out->code = uint32_t(n.key);
+            return true;
+        }
+    return false;
+}
+
+// A key press gives its character first, when it types a control character, then
+// the key itself.
+bool translate_key_down(const SDL_KeyboardEvent& key, PlatformEvent* out)
+{
+    PlatformEvent pressed;
+    const bool named = key_to_platform_key(key, &pressed);
+    out->kind = PlatformEventKind::character;
+    if (key_to_character(key, &out->code)) {
+        if (named)
+            own_events.push_back(pressed);
+        return true;
+    }
+    if (named)
+        *out = pressed;
+    return named;
+}
+
 bool translate(const SDL_Event& e, PlatformEvent* out)
 {
     switch (e.type) {
@@ -78,8 +127,7 @@ bool translate(const SDL_Event& e, PlatformEvent* out)
         }
         return false;
     case SDL_KEYDOWN:
-        out->kind = PlatformEventKind::character;
-        return key_to_character(e.key, &out->code);
+        return translate_key_down(e.key, out);
     case SDL_TEXTINPUT:
         out->kind = PlatformEventKind::character;
         out->code = uint8_t(e.text.text[0]);
@@ -151,6 +199,10 @@ void platform_shutdown()
         audio_open = false;
     }
     platform_delete_gl_context();
+    if (frame_surface) {
+        SDL_DestroyWindow(frame_surface);
+        frame_surface = nullptr;
+    }
     if (window) {
         SDL_DestroyWindow(window);
         window = nullptr;
@@ -163,7 +215,10 @@ void platform_hide_cursor()
     SDL_ShowCursor(SDL_DISABLE);
 }
 
-bool platform_create_window(const char* title, int x, int y, int w, int h, const char** why)
+namespace {
+
+// The show's pixel format on a window of the given kind.
+bool create_gl_window(const char* title, int x, int y, int w, int h, uint32_t flags, const char** why)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -171,12 +226,50 @@ bool platform_create_window(const char* title, int x, int y, int w, int h, const
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    window = SDL_CreateWindow(title, x, y, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    window = SDL_CreateWindow(title, x, y, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | flags);
     if (!window) {
         *why = SDL_GetError();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool platform_create_window(const char* title, int x, int y, int w, int h, const char** why)
+{
+    return create_gl_window(title, x, y, w, h, SDL_WINDOW_BORDERLESS, why);
+}
+
+bool platform_create_resizable_window(const char* title, int w, int h, const char** why)
+{
+    // On X11, EGL rather than GLX: SDL then takes the configuration nearest the one
+    // asked for (a 16-bit depth buffer, no alpha: the offscreen backend's), where GLX
+    // gives the deepest depth buffer it has, and depth precision shows in the pixels.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    return create_gl_window(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, why);
+}
+
+void platform_set_desktop_fullscreen(bool on)
+{
+    if (window)
+        SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool platform_create_frame_surface(int w, int h, const char** why)
+{
+    frame_surface = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!frame_surface) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void platform_use_frame_surface(bool on)
+{
+    SDL_GL_MakeCurrent(on && frame_surface ? frame_surface : window, gl_context);
 }
 
 void platform_set_window_title(const char* title)
@@ -347,6 +440,7 @@ bool platform_music_open(const char* path, const char** why)
         *why = reason.c_str();
         return false;
     }
+    music_path = path;
     return true;
 }
 
@@ -360,4 +454,55 @@ void platform_music_stop()
 {
     if (audio_open)
         Mix_HaltMusic();
+}
+
+void platform_music_pause(bool paused)
+{
+    if (!music)
+        return;
+    if (paused)
+        Mix_PauseMusic();
+    else
+        Mix_ResumeMusic();
+}
+
+void platform_music_seek_ms(uint32_t ms)
+{
+    if (music)
+        Mix_SetMusicPosition(double(ms) / 1000.0);
+}
+
+#if !SDL_MIXER_VERSION_ATLEAST(2, 6, 0)
+namespace {
+
+// The track decoded whole into the mixer's output format, for mixers that cannot
+// tell a track's length: its bytes over the bytes of one second.
+uint32_t decoded_length_ms(const char* path)
+{
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels))
+        return 0;
+    Mix_Chunk* chunk = with_stderr_dropped([path] { return Mix_LoadWAV(path); });
+    if (!chunk)
+        return 0;
+    const uint64_t bytes_per_second = uint64_t(frequency) * uint64_t(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+    const uint32_t ms = bytes_per_second ? uint32_t(uint64_t(chunk->alen) * 1000 / bytes_per_second) : 0;
+    Mix_FreeChunk(chunk);
+    return ms;
+}
+
+} // namespace
+#endif
+
+uint32_t platform_music_length_ms()
+{
+    if (!music)
+        return 0;
+#if SDL_MIXER_VERSION_ATLEAST(2, 6, 0)
+    const double seconds = Mix_MusicDuration(music);
+    return seconds > 0 ? uint32_t(seconds * 1000.0) : 0;
+#else
+    return decoded_length_ms(music_path.c_str());
+#endif
 }

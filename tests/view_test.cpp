@@ -1,0 +1,312 @@
+// The viewer without a window: its clock under seeks, steps, scene jumps, loops and
+// playing on; its key table; its command line; where the frame sits in a window;
+// what its overlay reads from the timeline.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "show/timeline.h"
+#include "view/view_control.h"
+#include "view/view_options.h"
+#include "view/view_overlay.h"
+
+namespace {
+
+using enum ViewAction;
+
+constexpr uint32_t tick = 5'000; // the platform tick when the action comes
+
+ViewClock clock_at(uint32_t ms, bool paused, std::optional<ShowSpan> loop = std::nullopt)
+{
+    ViewClock c;
+    c.paused = paused;
+    c.loop = loop;
+    seek(c, ms, 1'000);
+    return c;
+}
+
+struct ActionCase {
+    uint32_t ms;
+    bool paused;
+    std::optional<ShowSpan> loop;
+    ViewAction action;
+    uint32_t want_ms;
+    bool want_paused;
+    std::optional<ShowSpan> want_loop;
+    bool music_follows;
+};
+
+const std::optional<ShowSpan> no_loop;
+constexpr ShowSpan liquid_sprites{43'751, 52'500}; // crossfade in included
+constexpr ShowSpan screen_object{87'501, 106'500}; // the gap after it included
+
+TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
+{
+    const ActionCase cases[] = {
+        // ms       paused  loop             action               want ms  paused  loop             music
+        {50'000,    false,  no_loop,         forward_second,      51'000,  false,  no_loop,         true},
+        {50'000,    true,   no_loop,         back_second,         49'000,  true,   no_loop,         true},
+        {500,       false,  no_loop,         back_second,         0,       false,  no_loop,         true},
+        {399'500,   false,  no_loop,         forward_second,      400'000, false,  no_loop,         true},
+        {50'000,    false,  no_loop,         forward_ten_seconds, 60'000,  false,  no_loop,         true},
+        {5'000,     false,  no_loop,         back_ten_seconds,    0,       false,  no_loop,         true},
+        {50'000,    true,   no_loop,         step_forward,        50'016,  true,   no_loop,         true},
+        {50'000,    true,   no_loop,         step_back,           49'984,  true,   no_loop,         true},
+        {10,        true,   no_loop,         step_back,           0,       true,    no_loop,         true},
+        {50'000,    false,  no_loop,         step_forward,        50'000,  false,  no_loop,         false},
+        {50'000,    false,  no_loop,         toggle_pause,        50'000,  true,   no_loop,         true},
+        {50'000,    true,   no_loop,         toggle_pause,        50'000,  false,  no_loop,         true},
+        {400'000,   true,   no_loop,         toggle_pause,        0,       false,  no_loop,         true},
+        {50'000,    false,  no_loop,         next_scene,          52'501,  false,  no_loop,         true},
+        {50'000,    false,  no_loop,         previous_scene,      43'751,  false,  no_loop,         true},
+        {43'751,    false,  no_loop,         previous_scene,      35'001,  false,  no_loop,         true},
+        {0,         false,  no_loop,         previous_scene,      0,       false,  no_loop,         true},
+        {370'000,   false,  no_loop,         next_scene,          400'000, false,  no_loop,         true},
+        {50'000,    false,  no_loop,         first_ms,            0,       false,  no_loop,         true},
+        {50'000,    false,  no_loop,         last_ms,             400'000, false,  no_loop,         true},
+        {50'000,    true,   no_loop,         toggle_loop,         50'000,  true,   liquid_sprites,  true},
+        {100'000,   false,  no_loop,         toggle_loop,         100'000, false,  screen_object,   true},
+        {50'000,    false,  liquid_sprites,  toggle_loop,         50'000,  false,  no_loop,         true},
+        {50'000,    false,  liquid_sprites,  forward_second,      51'000,  false,  liquid_sprites,  true},
+        {52'000,    false,  liquid_sprites,  forward_second,      53'000,  false,  no_loop,         true},
+        {50'000,    false,  liquid_sprites,  next_scene,          52'501,  false,  no_loop,         true},
+        {50'000,    false,  liquid_sprites,  previous_scene,      43'751,  false,  liquid_sprites,  true},
+        {50'000,    false,  no_loop,         screenshot,          50'000,  false,  no_loop,         false},
+        {50'000,    false,  no_loop,         quit,                50'000,  false,  no_loop,         false},
+    };
+    for (const ActionCase& c : cases) {
+        ViewClock clock = clock_at(c.ms, c.paused, c.loop);
+        const bool follows = apply_clock_action(clock, c.action, tick);
+        const std::string where = "action " + std::to_string(int(c.action)) + " at " + std::to_string(c.ms);
+        EXPECT_EQ(clock.show_ms, c.want_ms) << where;
+        EXPECT_EQ(clock.paused, c.want_paused) << where;
+        EXPECT_EQ(clock.loop, c.want_loop) << where;
+        EXPECT_EQ(follows, c.music_follows) << where;
+        // Playing on counts from the moment of the action.
+        EXPECT_EQ(clock.anchor_ms, clock.show_ms) << where;
+        EXPECT_EQ(clock.anchor_tick, c.music_follows ? tick : 1'000u) << where;
+    }
+}
+
+struct AdvanceCase {
+    uint32_t ms;
+    bool paused;
+    std::optional<ShowSpan> loop;
+    uint32_t ticks_later;
+    uint32_t want_ms;
+    bool want_paused;
+    bool jumped;
+};
+
+TEST(ViewClock, PlayingOnWrapsInTheLoopAndStopsAtTheEnd)
+{
+    constexpr ShowSpan short_loop{1'000, 1'999}; // 1000 ms long
+    const AdvanceCase cases[] = {
+        // ms       paused  loop        later    want ms  paused  jumped
+        {50'000,    false,  no_loop,    16,      50'016,  false,  false},
+        {50'000,    true,   no_loop,    5'000,   50'000,  true,   false},
+        {1'500,     false,  short_loop, 499,     1'999,   false,  false},
+        {1'500,     false,  short_loop, 500,     1'000,   false,  true},
+        {1'500,     false,  short_loop, 2'750,   1'250,   false,  true}, // two wraps in one long frame
+        {399'990,   false,  no_loop,    10,      400'000, false,  false},
+        {399'990,   false,  no_loop,    11,      400'000, true,   true},
+    };
+    for (const AdvanceCase& c : cases) {
+        ViewClock clock = clock_at(c.ms, c.paused, c.loop);
+        const bool jumped = advance(clock, 1'000 + c.ticks_later);
+        EXPECT_EQ(clock.show_ms, c.want_ms) << c.ms << " + " << c.ticks_later;
+        EXPECT_EQ(clock.paused, c.want_paused) << c.ms << " + " << c.ticks_later;
+        EXPECT_EQ(jumped, c.jumped) << c.ms << " + " << c.ticks_later;
+    }
+    // The platform tick wraps modulo 2^32; the show time goes on.
+    ViewClock clock;
+    seek(clock, 10'000, 0xFFFF'FFF0u);
+    advance(clock, 0x10);
+    EXPECT_EQ(clock.show_ms, 10'032u);
+}
+
+TEST(ViewClock, SceneWindowsCoverTheShowOncePerScene)
+{
+    const auto starts = scene_starts();
+    // 25 scenes; the sculpture runs twice, in two modes.
+    ASSERT_EQ(starts.size(), 26u);
+    EXPECT_EQ(starts[0], 0u);
+    EXPECT_EQ(starts[1], 17'501u);
+    EXPECT_EQ(starts[2], 26'251u); // its crossfade in
+    EXPECT_EQ(starts[3], 35'001u); // the sculpture's second mode
+    EXPECT_EQ(starts.back(), 363'626u);
+    uint32_t next_first = 0;
+    for (uint32_t s : starts) {
+        const ShowSpan window = scene_window_at(s);
+        EXPECT_EQ(window.first, next_first);
+        EXPECT_EQ(scene_window_at(window.last), window);
+        next_first = window.last + 1;
+        // Each window brings one scene in, which runs at its first millisecond
+        // (the caustic sea from 1 ms).
+        const ScheduleEntry* entry = schedule_entry_at(std::max(s, 1u));
+        ASSERT_NE(entry, nullptr) << s;
+        EXPECT_EQ(entry->first, std::max(s, 1u));
+    }
+    EXPECT_EQ(next_first, show_end_ms + 1);
+}
+
+struct KeyCase {
+    uint32_t code;
+    bool shift, repeat;
+    ViewAction want;
+};
+
+constexpr uint32_t key(PlatformKey k)
+{
+    return uint32_t(k);
+}
+
+TEST(ViewKeys, EachKeyAsksForItsAction)
+{
+    const KeyCase cases[] = {
+        {' ', false, false, toggle_pause},
+        {' ', false, true, none}, // a held Space does not flicker
+        {key(PlatformKey::left), false, false, back_second},
+        {key(PlatformKey::left), false, true, back_second}, // held: seeks on
+        {key(PlatformKey::left), true, false, back_ten_seconds},
+        {key(PlatformKey::right), false, false, forward_second},
+        {key(PlatformKey::right), true, true, forward_ten_seconds},
+        {',', false, true, step_back},
+        {'.', false, false, step_forward},
+        {key(PlatformKey::page_up), false, false, previous_scene},
+        {key(PlatformKey::page_down), true, false, next_scene},
+        {key(PlatformKey::home), false, false, first_ms},
+        {key(PlatformKey::end), false, false, last_ms},
+        {'l', true, false, toggle_loop},
+        {'s', false, false, screenshot},
+        {'s', false, true, none},
+        {'f', false, false, toggle_fullscreen},
+        {'\t', false, false, toggle_overlay},
+        {27, false, false, quit},
+        {'q', false, false, none},
+        {key(PlatformKey::up), false, false, none},
+    };
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(action_for_key(c.code, c.shift, c.repeat), c.want) << c.code << (c.shift ? " with Shift" : "");
+    // One row per action and key: no key asks for two things.
+    const auto table = key_bindings();
+    for (size_t a = 0; a < table.size(); ++a)
+        for (size_t b = a + 1; b < table.size(); ++b)
+            EXPECT_FALSE(table[a].code == table[b].code && (table[a].shift == table[b].shift ||
+                                                            table[a].shift == ShiftRule::either ||
+                                                            table[b].shift == ShiftRule::either))
+                << table[a].keys << " and " << table[b].keys;
+}
+
+struct FitCase {
+    int w, h;
+    PixelRect want;
+};
+
+TEST(ViewPresentation, TheFrameKeepsItsAspectInAnyWindow)
+{
+    const FitCase cases[] = {
+        {800, 600, {0, 0, 800, 600}},
+        {1600, 1200, {0, 0, 1600, 1200}},
+        {1920, 1080, {240, 0, 1440, 1080}}, // bars left and right
+        {800, 800, {0, 100, 800, 600}},     // bars above and below
+        {1000, 400, {233, 0, 533, 400}},
+        {1, 1, {0, 0, 1, 0}},
+        {0, 600, {0, 0, 0, 0}},
+    };
+    for (const FitCase& c : cases)
+        EXPECT_EQ(fit_frame(c.w, c.h), c.want) << c.w << " x " << c.h;
+}
+
+std::optional<ViewOptions> parse(std::vector<std::string> args, std::string& error)
+{
+    args.insert(args.begin(), "halvekin-view");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parse_view_options(int(args.size()), argv.data(), error);
+}
+
+TEST(ViewOptions, GoodCommandLines)
+{
+    std::string error;
+    auto o = parse({}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(start_ms(*o), 0u);
+    EXPECT_EQ(o->scale, 1);
+
+    o = parse({"--loop", "43751:52500", "--paused", "--mute", "--scale", "2", "--fullscreen"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->loop, (ShowSpan{43'751, 52'500}));
+    EXPECT_EQ(start_ms(*o), 43'751u); // a loop alone starts at its beginning
+    EXPECT_TRUE(o->paused && o->mute && o->fullscreen);
+    EXPECT_EQ(o->scale, 2);
+
+    o = parse({"--start=50000", "--loop=43751:52500"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(start_ms(*o), 50'000u);
+}
+
+struct BadLine {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+TEST(ViewOptions, BadCommandLinesSayWhatIsWrong)
+{
+    const BadLine cases[] = {
+        {{"--start", "400001"}, "--start needs a show time from 0 to 400000 ms, not \"400001\""},
+        {{"--start", "-5"}, "--start needs a show time"},
+        {{"--start", "12ms"}, "not \"12ms\""},
+        {{"--start"}, "--start needs a value"},
+        {{"--loop", "5000"}, "--loop needs A:B"},
+        {{"--loop", "6000:5000"}, "not \"6000:5000\""},
+        {{"--loop", "5000:5000"}, "--loop needs A:B"},
+        {{"--loop", "0:400001"}, "--loop needs A:B"},
+        {{"--loop", "1000:2000", "--start", "3000"}, "--start must lie inside --loop"},
+        {{"--scale", "0"}, "--scale needs a whole number from 1 to 8, not \"0\""},
+        {{"--scale", "1.5"}, "--scale needs a whole number"},
+        {{"--speed", "2"}, "unknown option \"--speed\""},
+        {{"movie.mp4"}, "unexpected argument \"movie.mp4\""},
+    };
+    for (const BadLine& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.args, error)) << c.args[0];
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+struct OverlayCase {
+    uint32_t ms;
+    std::vector<std::string> lines; // after the clock line, before the frame rate
+};
+
+TEST(ViewOverlay, ReadsTheScheduleAndTheEffectsAtTheShowTime)
+{
+    const OverlayCase cases[] = {
+        {10'000, {"caustic_sea", "scene time 10000 ms"}},
+        {16'750, {"caustic_sea", "scene time 16750 ms", "fade to black, opacity 127/255"}},
+        {26'500, {"crossfade twisting_cloud_tunnel -> sculpture_on_rings (mode 1)", "scene time 250 ms, crossfade 250 ms in"}},
+        // 1 + sin(500 ms × 0.008333 rad/ms) × (0.45 − 500 ms × 0.0003)
+        {89'000, {"screen_object", "scene time 1500 ms", "shake factor 0.744"}},
+        {105'500, {"no scene"}},
+        {233'600, {"heart_swarm", "scene time 15475 ms", "glitch lines, 100 ms into the burst"}},
+    };
+    for (const OverlayCase& c : cases) {
+        ViewClock clock = clock_at(c.ms, true);
+        auto lines = overlay_lines(clock, {12.5, 60});
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front(), "show " + std::to_string(c.ms) + " ms, paused");
+        EXPECT_EQ(lines.back(), "frame 12.5 ms, 60.0 fps");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), c.lines) << c.ms;
+    }
+    ViewClock looping = clock_at(50'000, false, liquid_sprites);
+    EXPECT_EQ(view_title(looping), "halvekin-view | 50000 ms | playing | loop 43751-52500 | liquid_sprites");
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "common/frame_png.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <stb/stb_image_write.h>
+
+#include "state/frame_state.h"
+
+std::string frame_name(uint32_t ms)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%07u.png", ms);
+    return name;
+}
+
+void read_frame_rgb(std::vector<uint8_t>& rgb)
+{
+    constexpr size_t row_bytes = size_t(show_width) * 3;
+    rgb.resize(row_bytes * show_height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rows(rgb.size());
+    glReadPixels(0, 0, show_width, show_height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < show_height; ++y)
+        std::memcpy(&rgb[size_t(y) * row_bytes], &rows[size_t(show_height - 1 - y) * row_bytes], row_bytes);
+}
+
+bool write_png(const std::filesystem::path& path, const std::vector<uint8_t>& rgb)
+{
+    const std::string temporary = path.string() + ".part";
+    if (!stbi_write_png(temporary.c_str(), show_width, show_height, 3, rgb.data(), show_width * 3) ||
+        std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}

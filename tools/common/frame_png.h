@@ -1,0 +1,15 @@
+// The show's 800 × 600 frame as the tools save it: read back from the current read
+// buffer, top row first, and written as an RGB PNG named by its show time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// "frame-0123456.png": the show time in milliseconds, seven digits.
+std::string frame_name(uint32_t ms);
+// The 800 × 600 pixels of the current read buffer as RGB, top row first.
+void read_frame_rgb(std::vector<uint8_t>& rgb);
+// Written under a temporary name, renamed when complete; false when it cannot be.
+bool write_png(const std::filesystem::path& path, const std::vector<uint8_t>& rgb);

@@ -1,0 +1,219 @@
+// halvekin-view: the show in a window of any size on a clock the viewer controls:
+// pause, seek, step, jump between scenes, loop, save frames, with the music
+// following the picture. Each frame is the show's draw_frame at the viewer's show
+// time, drawn into an 800 × 600 framebuffer and scaled into the window.
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/frame_png.h"
+#include "host/host.h"
+#include "host/start_show.h"
+#include "platform/platform.h"
+#include "state/frame_state.h"
+#include "view/view_control.h"
+#include "view/view_framebuffer.h"
+#include "view/view_options.h"
+#include "view/view_overlay.h"
+
+namespace {
+
+constexpr const char* version = "halvekin-view 1.0";
+constexpr auto paused_wait = std::chrono::milliseconds(10); // between presentations while nothing moves
+
+// One line saying what failed and why; the platform is shut down. Always false.
+bool failed(const char* what, const char* why)
+{
+    std::fprintf(stderr, "halvekin-view: %s%s%s\n", what, why ? ": " : "", why ? why : "");
+    platform_shutdown();
+    return false;
+}
+
+// The window, its context in the state the show starts from, the show loaded and,
+// unless muted, its music started; false after saying why.
+bool open_view(const ViewOptions& options)
+{
+    const char* why = nullptr;
+    if (!platform_init(&why))
+        return failed("cannot start the video system", why);
+    if (!platform_create_resizable_window("halvekin-view", show_width * options.scale, show_height * options.scale,
+                                          &why))
+        return failed("cannot open the window", why);
+    if (!platform_create_gl_context(&why))
+        return failed("cannot create the OpenGL context", why);
+    if (options.fullscreen)
+        platform_set_desktop_fullscreen(true);
+    // Scenes take their aspect from the client size: the show's, whatever the window's.
+    client_rect = Rect{0, 0, show_width, show_height};
+    init_gl_state(show_width, show_height);
+    load_show();
+    if (!options.mute)
+        start_music();
+    if (!create_frame_buffers(&why))
+        return failed("cannot draw the show off the window", why);
+    return true;
+}
+
+// The music at the clock's show time, looped as the show loops it, paused with it.
+void follow_music(const ViewClock& clock)
+{
+    if (const uint32_t length = platform_music_length_ms()) {
+        platform_music_seek_ms(clock.show_ms % length);
+        platform_music_pause(clock.paused);
+    }
+}
+
+// Show frames drawn in the last second and how long the last one took.
+struct RateMeter {
+    std::deque<uint32_t> ticks; // when each frame of the last second was drawn
+    double frame_ms = 0;
+
+    void drew(uint32_t tick, double ms)
+    {
+        ticks.push_back(tick);
+        frame_ms = ms;
+    }
+    FrameRate at(uint32_t tick)
+    {
+        while (!ticks.empty() && uint32_t(tick - ticks.front()) > 1000)
+            ticks.pop_front();
+        return {frame_ms, double(ticks.size())};
+    }
+};
+
+void save_frame(uint32_t ms)
+{
+    std::vector<uint8_t> rgb;
+    bind_frame_copy_for_reading();
+    read_frame_rgb(rgb);
+    const std::string name = frame_name(ms);
+    if (write_png(name, rgb))
+        std::printf("%s\n", name.c_str());
+    else
+        std::fprintf(stderr, "halvekin-view: cannot write %s in the working directory\n", name.c_str());
+    std::fflush(stdout);
+}
+
+struct View {
+    ViewClock clock;
+    bool overlay = true;
+    bool fullscreen = false;
+    bool quit = false;
+    std::optional<uint32_t> drawn_ms; // show time of the frame in the framebuffer
+    RateMeter meter;
+    std::string title;
+};
+
+void draw(View& view)
+{
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    draw_show_frame(view.clock.show_ms);
+    view.drawn_ms = view.clock.show_ms;
+    view.meter.drew(platform_tick_ms(), std::chrono::duration<double, std::milli>(clock::now() - start).count());
+}
+
+void handle_action(View& view, ViewAction action)
+{
+    switch (action) {
+    case ViewAction::screenshot: // of the clock's show time, even before it was presented
+        if (view.drawn_ms != view.clock.show_ms)
+            draw(view);
+        save_frame(view.clock.show_ms);
+        break;
+    case ViewAction::toggle_fullscreen:
+        view.fullscreen = !view.fullscreen;
+        platform_set_desktop_fullscreen(view.fullscreen);
+        break;
+    case ViewAction::toggle_overlay:
+        view.overlay = !view.overlay;
+        break;
+    case ViewAction::quit:
+        view.quit = true;
+        break;
+    default:
+        if (apply_clock_action(view.clock, action, platform_tick_ms()))
+            follow_music(view.clock);
+        break;
+    }
+}
+
+void handle_events(View& view)
+{
+    PlatformEvent event;
+    while (platform_poll_event(&event)) {
+        if (event.kind == PlatformEventKind::close_request)
+            view.quit = true;
+        else if (event.kind == PlatformEventKind::key)
+            handle_action(view, action_for_key(event.code, event.shift, event.repeat));
+    }
+}
+
+// The frame into the window, the overlay over it, the title; then the swap. Every
+// OpenGL state the show left stays as it was for its next frame.
+void present(View& view)
+{
+    int window_w = 0, window_h = 0;
+    platform_client_size(&window_w, &window_h);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    present_frame_copy(fit_frame(window_w, window_h), window_w, window_h);
+    if (view.overlay)
+        draw_overlay(overlay_lines(view.clock, view.meter.at(platform_tick_ms())), window_w, window_h);
+    glPopAttrib();
+    platform_swap_buffers();
+    const std::string title = view_title(view.clock);
+    if (title != view.title)
+        platform_set_window_title(title.c_str());
+    view.title = title;
+}
+
+int run(const ViewOptions& options)
+{
+    if (!open_view(options))
+        return 1;
+    View view;
+    view.fullscreen = options.fullscreen;
+    view.clock.loop = options.loop;
+    view.clock.paused = options.paused;
+    seek(view.clock, start_ms(options), platform_tick_ms());
+    follow_music(view.clock);
+    while (!view.quit) {
+        handle_events(view);
+        if (advance(view.clock, platform_tick_ms()))
+            follow_music(view.clock);
+        if (view.drawn_ms != view.clock.show_ms)
+            draw(view);
+        present(view);
+        if (view.clock.paused)
+            std::this_thread::sleep_for(paused_wait);
+    }
+    platform_shutdown();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = parse_view_options(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "halvekin-view: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(view_usage().c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("%s\n", version);
+        return 0;
+    }
+    return run(*options);
+}

@@ -1,0 +1,140 @@
+#include "view/view_overlay.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <stb/stb_easy_font.h>
+
+#include "show/timeline.h"
+#include "show/transitions.h"
+#include "state/gl_entry_points.h"
+
+namespace {
+
+constexpr int margin = 8;         // window pixels around the text
+constexpr int line_height = 12;   // font pixels
+constexpr int texture_units = 2;  // the units the scenes use
+
+std::string format(const char* pattern, auto... values)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+std::string clock_state(const ViewClock& clock, const char* separator)
+{
+    std::string text = format("%u ms%s%s", clock.show_ms, separator, clock.paused ? "paused" : "playing");
+    if (clock.loop)
+        text += format("%sloop %u-%u", separator, clock.loop->first, clock.loop->last);
+    return text;
+}
+
+// The schedule entry, then the incoming scene's time (and a crossfade's progress).
+std::vector<std::string> schedule_lines(uint32_t ms)
+{
+    const ScheduleEntry* entry = schedule_entry_at(ms);
+    if (!entry)
+        return {"no scene"};
+    std::string times = format("scene time %d ms", scene_time(entry->incoming, ms));
+    if (is_crossfade(*entry))
+        times += format(", crossfade %d ms in", crossfade_elapsed(*entry, ms));
+    return {schedule_label(ms), times};
+}
+
+// Fades, glitch lines and shake: what is at work at ms, or nothing.
+std::vector<std::string> effect_lines(uint32_t ms)
+{
+    std::vector<std::string> lines;
+    for (const FadeEntry& fade : fade_schedule)
+        if (in_window(fade.first, fade.last, ms))
+            lines.push_back(format("fade to black, opacity %d/255", blackout_alpha(fade_elapsed(fade, ms), fade.duration)));
+    if (const auto elapsed = glitch_burst_elapsed(ms))
+        lines.push_back(format("glitch lines, %d ms into the burst", *elapsed));
+    if (const float shake = shake_factor_at(ms); shake != 1.0f)
+        lines.push_back(format("shake factor %.3f", double(shake)));
+    return lines;
+}
+
+// Every state the overlay's flat, untextured quads depend on, set for them.
+void set_overlay_state(int window_w, int window_h)
+{
+    for (int unit = texture_units - 1; unit >= 0; --unit) {
+        active_texture_arb(GL_TEXTURE0_ARB + unsigned(unit));
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, window_w, window_h, 0, -1, 1); // y from the top, in window pixels
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void restore_matrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+} // namespace
+
+std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate)
+{
+    std::vector<std::string> lines = {"show " + clock_state(clock, ", ")};
+    for (auto&& more : {schedule_lines(clock.show_ms), effect_lines(clock.show_ms)})
+        lines.insert(lines.end(), more.begin(), more.end());
+    lines.push_back(format("frame %.1f ms, %.1f fps", rate.frame_ms, rate.fps));
+    return lines;
+}
+
+std::string view_title(const ViewClock& clock)
+{
+    return "halvekin-view | " + clock_state(clock, " | ") + " | " + schedule_label(clock.show_ms);
+}
+
+void draw_overlay(const std::vector<std::string>& lines, int window_w, int window_h)
+{
+    static std::vector<char> vertices(size_t(1) << 18); // 16 bytes a vertex, 4 a quad
+    int quads = 0, width = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::vector<char> text(lines[k].begin(), lines[k].end());
+        text.push_back(0);
+        width = std::max(width, stb_easy_font_width(text.data()));
+        quads += stb_easy_font_print(0, float(k * line_height), text.data(), nullptr, vertices.data() + quads * 64,
+                                     int(vertices.size()) - quads * 64);
+    }
+    // Window pixels per font pixel: 2 where the widest line fits so, else 1.
+    const float scale = 2 * (width + 3) + 2 * margin <= window_w ? 2.0f : 1.0f;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    set_overlay_state(window_w, window_h);
+    glTranslatef(float(margin), float(margin), 0);
+    glScalef(scale, scale, 1);
+    glColor4ub(0, 0, 0, 160);
+    glRectf(-3, -3, float(width + 3), float(int(lines.size()) * line_height));
+    glColor4ub(255, 255, 255, 255);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 16, vertices.data());
+    glDrawArrays(GL_QUADS, 0, quads * 4);
+    restore_matrices();
+    glPopClientAttrib();
+    glPopAttrib();
+}
