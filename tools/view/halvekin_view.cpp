@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/frame_png.h"
+#include "halvekin_version.h"
 #include "host/host.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char* version = "halvekin-view 1.0";
+constexpr const char* version = "halvekin-view " HALVEKIN_VERSION;
 constexpr auto paused_wait = std::chrono::milliseconds(10); // between presentations while nothing moves
 
 // One line saying what failed and why; the platform is shut down. Always false.
