@@ -1,18 +1,23 @@
 #!/bin/sh
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
-# (./build.sh test). Installs the Debian packages it needs when run as root;
-# otherwise prints the install line and stops.
+# (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead.
+# Installs the Debian packages it needs when run as root; otherwise prints the
+# install line and stops.
 set -eu
 cd "$(dirname "$0")"
 
 action=${1:-}
 case "$action" in
-    play|test) ;;
-    *) echo "usage: ./build.sh play | test" >&2; exit 2 ;;
+    play|test|windows) ;;
+    *) echo "usage: ./build.sh play | test | windows" >&2; exit 2 ;;
 esac
 
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev xvfb xdotool xauth ffmpeg"
+# The Windows build, and wine for its test.
+case "$action" in
+    test|windows) packages="$packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip" ;;
+esac
 
 missing=
 for p in $packages; do
@@ -31,8 +36,32 @@ if [ -n "$missing" ]; then
         || { apt-get update >/dev/null && apt-get install -y --no-install-recommends $missing >/dev/null; }
 fi
 
+# halvekin.exe from the same sources, embedding the content the Linux build made.
+build_windows() {
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-windows --parallel "$(nproc)"
+}
+
+# build-windows/halvekin-windows.zip: the executable without its debugging data,
+# the music and how to run them.
+package_windows() {
+    stage=build-windows/halvekin-windows
+    rm -rf "$stage" build-windows/halvekin-windows.zip.part
+    mkdir -p "$stage"
+    x86_64-w64-mingw32-strip -o "$stage/halvekin.exe" build-windows/halvekin.exe
+    cp build/music.mp3 "$stage/music.mp3"
+    cp src/platform/win32/README-windows.txt "$stage/README-windows.txt"
+    (cd "$stage" && zip -q -X ../halvekin-windows.zip.part halvekin.exe music.mp3 README-windows.txt)
+    mv build-windows/halvekin-windows.zip.part build-windows/halvekin-windows.zip
+}
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
+if [ "$action" = windows ]; then
+    cmake --build build --parallel "$(nproc)" --target halvekin_content halvekin_music
+else
+    cmake --build build --parallel "$(nproc)"
+fi
 
 case "$action" in
 play)
@@ -45,7 +74,14 @@ play)
     fi
     exec ./halvekin
     ;;
+windows)
+    build_windows
+    package_windows
+    echo "halvekin.exe: $(pwd)/build-windows/halvekin.exe"
+    echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
+    ;;
 test)
+    build_windows
     # The tests start their own virtual display where they need one.
     exec ctest --test-dir build --output-on-failure --parallel "$(nproc)"
     ;;

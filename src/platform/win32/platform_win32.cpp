@@ -153,11 +153,14 @@ DEVMODEA current_devmode()
     return dm;
 }
 
-// Applies width, height and refresh rate of mode; the depth stays as it is.
+// Puts back width, height and refresh rate of mode, the depth as it is; if the
+// driver refuses that record, the mode kept in its settings, which a CDS_FULLSCREEN
+// switch never changes.
 void apply_display_mode(DEVMODEA mode)
 {
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-    ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr);
+    if (ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr) != DISP_CHANGE_SUCCESSFUL)
+        ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr);
     mode_switched = false;
 }
 

@@ -1,0 +1,115 @@
+#!/bin/sh
+# Runs halvekin.exe under wine on its own virtual display, in a wine virtual desktop
+# of 1024 x 768 that the show switches to 800 x 600: the window appears with its
+# title, the title becomes the frame count, a typed Escape (and, in a second run,
+# Ctrl+[) ends the process with status 0, and the desktop is back at 1024 x 768.
+# The X screen is 1024 x 768 as well: wine offers no desktop mode larger than the
+# screen, so it could not switch back. The first run has music.mp3, the second
+# none: that one says why in one line and plays all the same. Exits 77 (skipped)
+# when no Windows build exists.
+set -u
+exe=$1
+music=$(realpath "$2")
+[ -f "$exe" ] || { echo "no $exe: build it with ./build.sh windows"; exit 77; }
+exe=$(realpath "$exe")
+workdir=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+    WINEPREFIX="$workdir/prefix" wineserver -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+[ -s "$workdir/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(cat "$workdir/display")
+# A fresh prefix for this run only; no Mono or Gecko installer asks anything.
+WINEPREFIX="$workdir/prefix"
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml=d"
+export DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+
+started=$(date +%s)
+wineboot -i >"$workdir/wineboot.log" 2>&1 || { cat "$workdir/wineboot.log"; fail "wineboot could not make a prefix"; }
+# The virtual desktop: no window manager is needed, windows close at once, and
+# the display mode can be switched.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d halvekin /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v halvekin /d 1024x768 /f >/dev/null 2>&1
+echo "wine prefix made in $(($(date +%s) - started)) s"
+
+desktop_size() {
+    desktop=$(xdotool search --name 'Wine desktop$' 2>/dev/null | head -n 1)
+    [ -n "$desktop" ] && xdotool getwindowgeometry "$desktop" 2>/dev/null | sed -n 's/.*Geometry: //p'
+}
+
+# A second program keeps the desktop open around the show, so its size after the
+# show is there to read.
+wine notepad >/dev/null 2>&1 &
+for _ in $(seq 300); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
+[ "$(desktop_size)" = 1024x768 ] || fail "the wine desktop did not open at 1024x768 (size: '$(desktop_size)')"
+
+play_and_end_with() {
+    keys=$1
+    expected_line=$2
+    (cd "$workdir" && exec wine "$exe") >"$workdir/show.log" 2>&1 &
+    show_pid=$!
+    window=
+    for _ in $(seq 1500); do
+        window=$(xdotool search --name '^halvekin engine$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.02
+    done
+    [ -n "$window" ] || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
+    title=
+    for _ in $(seq 300); do
+        title=$(xdotool getwindowname "$window" 2>/dev/null)
+        case "$title" in ''|*[!0-9]*) sleep 0.1 ;; *) break ;; esac
+    done
+    case "$title" in ''|*[!0-9]*) fail "title never became a frame count (last: '$title')" ;; esac
+    echo "title after start: $title; desktop during the show: $(desktop_size)"
+    [ "$(desktop_size)" = 800x600 ] || fail "the display was not switched to 800x600"
+    # Notepad kept the keyboard when the show opened over it; a click in the show's
+    # corner, outside Notepad, hands it over as a user would.
+    xdotool mousemove --sync 790 590 click 1
+    xdotool key --clearmodifiers "$keys"
+    status=
+    for _ in $(seq 100); do
+        if ! kill -0 "$show_pid" 2>/dev/null; then
+            wait "$show_pid"
+            status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "$keys did not end the show"
+    show_pid=
+    [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
+    echo "$keys ended the show with status 0"
+    for _ in $(seq 50); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
+    [ "$(desktop_size)" = 1024x768 ] || { cat "$workdir/show.log"; fail "the display mode was not restored (size: '$(desktop_size)')"; }
+    echo "display mode restored to 1024x768"
+    # wine's own sound probing speaks on stderr too; the show's lines start with its name.
+    cat "$workdir/show.log";     grep '^halvekin' "$workdir/show.log" >"$workdir/show_lines.log"
+    lines=$(wc -l <"$workdir/show_lines.log")
+    if [ -n "$expected_line" ]; then
+        [ "$lines" -eq 1 ] && grep -q "$expected_line" "$workdir/show_lines.log" \
+            || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
+    else
+        # With a sound device the music plays and nothing is said; without one, one line.
+        [ "$lines" -eq 0 ] || { [ "$lines" -eq 1 ] && grep -q "playing without music: music.mp3: " "$workdir/show_lines.log"; } \
+            || { cat "$workdir/show.log"; fail "expected silence or one line about the music"; }
+    fi
+    cat "$workdir/show_lines.log"
+}
+
+cp "$music" "$workdir/music.mp3"
+play_and_end_with Escape ""
+rm "$workdir/music.mp3"
+play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
+echo PASS
