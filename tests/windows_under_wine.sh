@@ -24,39 +24,39 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-[ -s "$workdir/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$workdir/display")
 # A fresh prefix for this run only; no Mono or Gecko installer asks anything.
 WINEPREFIX="$workdir/prefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=d"
-export DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-
-started=$(date +%s)
-wineboot -i >"$workdir/wineboot.log" 2>&1 || { cat "$workdir/wineboot.log"; fail "wineboot could not make a prefix"; }
-# The virtual desktop: no window manager is needed, windows close at once, and
-# the display mode can be switched.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d halvekin /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v halvekin /d 1024x768 /f >/dev/null 2>&1
-echo "wine prefix made in $(($(date +%s) - started)) s"
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 
 desktop_size() {
     desktop=$(xdotool search --name 'Wine desktop$' 2>/dev/null | head -n 1)
     [ -n "$desktop" ] && xdotool getwindowgeometry "$desktop" 2>/dev/null | sed -n 's/.*Geometry: //p'
 }
 
-# A second program keeps the desktop open around the show, so its size after the
-# show is there to read.
-wine notepad >/dev/null 2>&1 &
-for _ in $(seq 300); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
-[ "$(desktop_size)" = 1024x768 ] || fail "the wine desktop did not open at 1024x768 (size: '$(desktop_size)')"
+# A virtual X screen (Xvfb options in $@) with a wine desktop of 1024 x 768 on it,
+# held open by Notepad so that its size after the show is there to read.
+open_desktop() {
+    if [ -n "$xvfb_pid" ]; then
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    : >"$workdir/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+    [ -s "$workdir/display" ] || fail "Xvfb did not start"
+    DISPLAY=:$(cat "$workdir/display")
+    export DISPLAY
+    wine notepad >/dev/null 2>&1 &
+    for _ in $(seq 300); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
+    [ "$(desktop_size)" = 1024x768 ] || fail "the wine desktop did not open at 1024x768 (size: '$(desktop_size)')"
+}
 
-play_and_end_with() {
-    keys=$1
-    expected_line=$2
+start_show() {
     (cd "$workdir" && exec wine "$exe") >"$workdir/show.log" 2>&1 &
     show_pid=$!
     window=
@@ -66,6 +66,46 @@ play_and_end_with() {
         sleep 0.02
     done
     [ -n "$window" ] || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
+}
+
+# Waits for the show to end; status holds its exit status.
+wait_for_end() {
+    status=
+    for _ in $(seq 100); do
+        if ! kill -0 "$show_pid" 2>/dev/null; then
+            wait "$show_pid"
+            status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "$1 did not end the show"
+    show_pid=
+}
+
+expect_display_restored() {
+    for _ in $(seq 50); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
+    [ "$(desktop_size)" = 1024x768 ] || { cat "$workdir/show.log"; fail "the display mode was not restored (size: '$(desktop_size)')"; }
+    echo "display mode restored to 1024x768"
+}
+
+# The show's lines, without wine's own (its sound probing speaks on stderr too).
+show_lines() {
+    grep '^halvekin' "$workdir/show.log"
+}
+
+started=$(date +%s)
+wineboot -i >"$workdir/wineboot.log" 2>&1 || { cat "$workdir/wineboot.log"; fail "wineboot could not make a prefix"; }
+# The virtual desktop: no window manager is needed, windows close at once, and
+# the display mode can be switched.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d halvekin /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v halvekin /d 1024x768 /f >/dev/null 2>&1
+echo "wine prefix made in $(($(date +%s) - started)) s"
+
+play_and_end_with() {
+    keys=$1
+    expected_line=$2
+    start_show
     title=
     for _ in $(seq 300); do
         title=$(xdotool getwindowname "$window" 2>/dev/null)
@@ -78,38 +118,52 @@ play_and_end_with() {
     # corner, outside Notepad, hands it over as a user would.
     xdotool mousemove --sync 790 590 click 1
     xdotool key --clearmodifiers "$keys"
-    status=
-    for _ in $(seq 100); do
-        if ! kill -0 "$show_pid" 2>/dev/null; then
-            wait "$show_pid"
-            status=$?
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$status" ] || fail "$keys did not end the show"
-    show_pid=
+    wait_for_end "$keys"
     [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
     echo "$keys ended the show with status 0"
-    for _ in $(seq 50); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
-    [ "$(desktop_size)" = 1024x768 ] || { cat "$workdir/show.log"; fail "the display mode was not restored (size: '$(desktop_size)')"; }
-    echo "display mode restored to 1024x768"
-    # wine's own sound probing speaks on stderr too; the show's lines start with its name.
-    cat "$workdir/show.log";     grep '^halvekin' "$workdir/show.log" >"$workdir/show_lines.log"
-    lines=$(wc -l <"$workdir/show_lines.log")
+    expect_display_restored
+    lines=$(show_lines | wc -l)
     if [ -n "$expected_line" ]; then
-        [ "$lines" -eq 1 ] && grep -q "$expected_line" "$workdir/show_lines.log" \
+        [ "$lines" -eq 1 ] && show_lines | grep -q "$expected_line" \
             || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
     else
         # With a sound device the music plays and nothing is said; without one, one line.
-        [ "$lines" -eq 0 ] || { [ "$lines" -eq 1 ] && grep -q "playing without music: music.mp3: " "$workdir/show_lines.log"; } \
+        [ "$lines" -eq 0 ] || { [ "$lines" -eq 1 ] && show_lines | grep -q "playing without music: music.mp3: "; } \
             || { cat "$workdir/show.log"; fail "expected silence or one line about the music"; }
     fi
-    cat "$workdir/show_lines.log"
+    show_lines
 }
 
+# An X screen without GLX offers no OpenGL pixel format: the show says so in a box
+# and on stderr, ends with status 1 and puts the display back.
+fail_without_opengl() {
+    start_show
+    box=
+    for _ in $(seq 300); do
+        box=$(xdotool search --name '^Error$' 2>/dev/null | head -n 1)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || { cat "$workdir/show.log"; fail "no message box about the pixel format"; }
+    # Behind the show while Notepad is active: raised, and its OK button clicked. The
+    # box stands in the middle of the 800 x 600 desktop, OK 26 pixels above its foot.
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool windowraise "$box"
+    xdotool mousemove --sync 400 $((300 + HEIGHT / 2 - 26)) click 1
+    wait_for_end "closing the message box"
+    [ "$status" -eq 1 ] || { cat "$workdir/show.log"; fail "exit status $status without OpenGL, not 1"; }
+    echo "without OpenGL the show ended with status 1"
+    expect_display_restored
+    show_lines | grep -q "ChoosePixelFormat failed" && show_lines | grep -q "cannot create the OpenGL context" \
+        || { cat "$workdir/show.log"; fail "expected the failed pixel format and context on stderr"; }
+    show_lines
+}
+
+open_desktop
 cp "$music" "$workdir/music.mp3"
 play_and_end_with Escape ""
 rm "$workdir/music.mp3"
 play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
+open_desktop -extension GLX
+fail_without_opengl
 echo PASS
