@@ -14,9 +14,12 @@ esac
 
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev xvfb xdotool xauth ffmpeg"
-# The Windows build, and wine for its test.
+# The Windows build; for its test, wine and the GStreamer plugins through which
+# wine decodes MP3.
 case "$action" in
-    test|windows) packages="$packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip" ;;
+    windows) packages="$packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip" ;;
+    test) packages="$packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip wine wine64
+        gstreamer1.0-plugins-base gstreamer1.0-plugins-good" ;;
 esac
 
 missing=
@@ -82,6 +85,7 @@ windows)
     ;;
 test)
     build_windows
+    package_windows
     # The tests start their own virtual display where they need one.
     exec ctest --test-dir build --output-on-failure --parallel "$(nproc)"
     ;;

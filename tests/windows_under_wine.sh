@@ -4,9 +4,10 @@
 # title, the title becomes the frame count, a typed Escape (and, in a second run,
 # Ctrl+[) ends the process with status 0, and the desktop is back at 1024 x 768.
 # The X screen is 1024 x 768 as well: wine offers no desktop mode larger than the
-# screen, so it could not switch back. The first run has music.mp3, the second
-# none: that one says why in one line and plays all the same. Exits 77 (skipped)
-# when no Windows build exists.
+# screen, so it could not switch back. The first run plays music.mp3 on a sound
+# device that discards the samples, and says nothing; the second has no music.mp3,
+# says why in one line and plays all the same. A third run on a screen without
+# OpenGL fails as it should. Exits 77 (skipped) when no Windows build exists.
 set -u
 exe=$1
 music=$(realpath "$2")
@@ -28,7 +29,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 WINEPREFIX="$workdir/prefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=d"
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+# ALSA's whole configuration: one default device that discards what it is given.
+echo 'pcm.!default { type null }' >"$workdir/asound.conf"
+ALSA_CONFIG_PATH="$workdir/asound.conf"
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES ALSA_CONFIG_PATH
 
 desktop_size() {
     desktop=$(xdotool search --name 'Wine desktop$' 2>/dev/null | head -n 1)
@@ -89,7 +93,7 @@ expect_display_restored() {
     echo "display mode restored to 1024x768"
 }
 
-# The show's lines, without wine's own (its sound probing speaks on stderr too).
+# The show's lines, without those of the libraries under wine.
 show_lines() {
     grep '^halvekin' "$workdir/show.log"
 }
@@ -127,9 +131,7 @@ play_and_end_with() {
         [ "$lines" -eq 1 ] && show_lines | grep -q "$expected_line" \
             || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
     else
-        # With a sound device the music plays and nothing is said; without one, one line.
-        [ "$lines" -eq 0 ] || { [ "$lines" -eq 1 ] && show_lines | grep -q "playing without music: music.mp3: "; } \
-            || { cat "$workdir/show.log"; fail "expected silence or one line about the music"; }
+        [ "$lines" -eq 0 ] || { cat "$workdir/show.log"; fail "expected the music to play without a word"; }
     fi
     show_lines
 }

@@ -1,11 +1,12 @@
-// The platform layer on Win32: the process entry, one popup window with a GDI pixel
-// format and a WGL context, the display settings, the message queue, GetTickCount,
+// The platform layer on Win32: one popup window with a GDI pixel format and a WGL
+// context, the display settings, the message queue, GetTickCount,
 // the resources compiled into the executable and MCI's MP3 playback.
 //
 // The host writes its own lines to stderr. This backend adds what a user without a
 // console needs: every line also goes to the debugger output, and a failure that
 // ends the show before it starts opens a message box when stderr leads nowhere.
 #include "platform/platform.h"
+#include "platform/win32/platform_win32.h"
 
 #include <windows.h>
 
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-
-#include "host/host.h"
 
 namespace {
 
@@ -470,7 +469,7 @@ void platform_music_stop()
         mciSendStringA((std::string("stop ") + music_alias).c_str(), nullptr, 0, nullptr);
 }
 
-int WINAPI WinMain(HINSTANCE this_instance, HINSTANCE /*previous*/, LPSTR /*command_line*/, int command_show)
+bool win32_prepare(HINSTANCE this_instance, int command_show)
 {
     instance = this_instance;
     show_command = command_show;
@@ -478,7 +477,7 @@ int WINAPI WinMain(HINSTANCE this_instance, HINSTANCE /*previous*/, LPSTR /*comm
     if (const std::string missing = missing_resource(); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         tell_user_of_failure(missing);
-        return 1;
+        return false;
     }
-    return host_main();
+    return true;
 }
