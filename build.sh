@@ -39,10 +39,12 @@ if [ -n "$missing" ]; then
         || { apt-get update >/dev/null && apt-get install -y --no-install-recommends $missing >/dev/null; }
 fi
 
-# halvekin.exe from the same sources, embedding the content the Linux build made.
+# halvekin.exe from the same sources, embedding the content the Linux build made;
+# with ON as $1, also halvekin-frame.exe for the wine test.
 build_windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" -DHALVEKIN_WINDOWS_FRAME_TOOL="$1" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build-windows --parallel "$(nproc)"
 }
 
@@ -78,13 +80,13 @@ play)
     exec ./halvekin
     ;;
 windows)
-    build_windows
+    build_windows OFF
     package_windows
     echo "halvekin.exe: $(pwd)/build-windows/halvekin.exe"
     echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
     ;;
 test)
-    build_windows
+    build_windows ON
     package_windows
     # The tests start their own virtual display where they need one.
     exec ctest --test-dir build --output-on-failure --parallel "$(nproc)"

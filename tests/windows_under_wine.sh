@@ -6,13 +6,22 @@
 # The X screen is 1024 x 768 as well: wine offers no desktop mode larger than the
 # screen, so it could not switch back. The first run plays music.mp3 on a sound
 # device that discards the samples, and says nothing; the second has no music.mp3,
-# says why in one line and plays all the same. A third run on a screen without
-# OpenGL fails as it should. Exits 77 (skipped) when no Windows build exists.
+# says why in one line and plays all the same. halvekin-frame.exe then draws a few
+# show times through the Win32 backend, each the same bytes as halvekin-capture
+# draws on Linux. Before all that, a run on a screen without OpenGL fails as it
+# should.
+# Exits 77 (skipped) when no Windows build exists.
+#   windows_under_wine.sh halvekin.exe music.mp3 halvekin-frame.exe halvekin-capture
 set -u
 exe=$1
 music=$(realpath "$2")
-[ -f "$exe" ] || { echo "no $exe: build it with ./build.sh windows"; exit 77; }
+frame_exe=$3
+capture=$(realpath "$4")
+for f in "$exe" "$frame_exe"; do
+    [ -f "$f" ] || { echo "no $f: build it with ./build.sh test"; exit 77; }
+done
 exe=$(realpath "$exe")
+frame_exe=$(realpath "$frame_exe")
 workdir=$(mktemp -d)
 xvfb_pid=
 show_pid=
@@ -148,10 +157,11 @@ fail_without_opengl() {
     done
     [ -n "$box" ] || { cat "$workdir/show.log"; fail "no message box about the pixel format"; }
     # Behind the show while Notepad is active: raised, and its OK button clicked. The
-    # box stands in the middle of the 800 x 600 desktop, OK 26 pixels above its foot.
+    # box stands in the middle of the desktop, OK 26 pixels above its foot.
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool windowraise "$box"
-    xdotool mousemove --sync 400 $((300 + HEIGHT / 2 - 26)) click 1
+    size=$(desktop_size)
+    xdotool mousemove --sync $((${size%x*} / 2)) $((${size#*x} / 2 + HEIGHT / 2 - 26)) click 1
     wait_for_end "closing the message box"
     [ "$status" -eq 1 ] || { cat "$workdir/show.log"; fail "exit status $status without OpenGL, not 1"; }
     echo "without OpenGL the show ended with status 1"
@@ -161,11 +171,30 @@ fail_without_opengl() {
     show_lines
 }
 
+# One show time drawn by the Windows show and by the Linux capture: the same bytes.
+same_frame_as_linux() {
+    ms=$1
+    (cd "$workdir" && wine "$frame_exe" "$ms" "win-$ms.ppm") >"$workdir/frame.log" 2>&1 \
+        || { cat "$workdir/frame.log"; fail "halvekin-frame.exe did not draw $ms ms"; }
+    (cd "$workdir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$capture" --at "$ms" --out linux) \
+        >"$workdir/capture.log" 2>&1 || { cat "$workdir/capture.log"; fail "halvekin-capture did not draw $ms ms"; }
+    linux_png=$(printf '%s/linux/frame-%07d.png' "$workdir" "$ms")
+    ffmpeg -loglevel error -y -i "$workdir/win-$ms.ppm" -f rawvideo -pix_fmt rgb24 "$workdir/win.rgb"
+    ffmpeg -loglevel error -y -i "$linux_png" -f rawvideo -pix_fmt rgb24 "$workdir/linux.rgb"
+    [ "$(wc -c <"$workdir/win.rgb")" -eq $((800 * 600 * 3)) ] || fail "the Windows frame at $ms ms is not 800x600"
+    cmp -s "$workdir/win.rgb" "$workdir/linux.rgb" \
+        || fail "the frame at $ms ms differs from Linux in $(cmp -l "$workdir/win.rgb" "$workdir/linux.rgb" | wc -l) bytes"
+    echo "the frame at $ms ms is the same on Windows as on Linux"
+}
+
+open_desktop -extension GLX
+fail_without_opengl
 open_desktop
 cp "$music" "$workdir/music.mp3"
 play_and_end_with Escape ""
 rm "$workdir/music.mp3"
 play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
-open_desktop -extension GLX
-fail_without_opengl
+# The sculpture with its caption; the two-unit sea tunnel crossfading into the
+# spark spin; the leaf tube under a burst of glitch lines.
+for ms in 30000 123750 244800; do same_frame_as_linux "$ms"; done
 echo PASS

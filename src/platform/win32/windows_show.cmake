@@ -29,3 +29,13 @@ add_executable(halvekin WIN32 src/platform/win32/win_main.cpp src/platform/win32
   ${CMAKE_BINARY_DIR}/resources.rc)
 target_compile_options(halvekin PRIVATE ${HALVEKIN_WARNINGS})
 target_link_libraries(halvekin PRIVATE halvekin_core winmm)
+
+# For the wine test only: the same show on a stopped clock, writing one frame.
+option(HALVEKIN_WINDOWS_FRAME_TOOL "Also build halvekin-frame.exe, which writes one frame of the show" OFF)
+if(HALVEKIN_WINDOWS_FRAME_TOOL)
+  add_executable(halvekin-frame WIN32 tests/windows_frame.cpp src/platform/win32/platform_win32.cpp
+    ${CMAKE_BINARY_DIR}/resources.rc)
+  target_compile_options(halvekin-frame PRIVATE ${HALVEKIN_WARNINGS})
+  target_link_options(halvekin-frame PRIVATE -Wl,--wrap=_Z21platform_swap_buffersv)
+  target_link_libraries(halvekin-frame PRIVATE halvekin_core winmm)
+endif()
