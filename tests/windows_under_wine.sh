@@ -8,8 +8,7 @@
 # device that discards the samples, and says nothing; the second has no music.mp3,
 # says why in one line and plays all the same. halvekin-frame.exe then draws a few
 # show times through the Win32 backend, each the same bytes as halvekin-capture
-# draws on Linux. Before all that, a run on a screen without OpenGL fails as it
-# should.
+# draws on Linux. A last run on a screen without OpenGL fails as it should.
 # Exits 77 (skipped) when no Windows build exists.
 #   windows_under_wine.sh halvekin.exe music.mp3 halvekin-frame.exe halvekin-capture
 set -u
@@ -146,7 +145,9 @@ play_and_end_with() {
 }
 
 # An X screen without GLX offers no OpenGL pixel format: the show says so in a box
-# and on stderr, ends with status 1 and puts the display back.
+# and on stderr, ends with status 1 and puts the display back. (A second desktop in
+# one wine session now and then keeps its mode after a switch it called done; the
+# show then plays, or here fails, in the desktop's mode, with nothing to restore.)
 fail_without_opengl() {
     start_show
     box=
@@ -157,11 +158,16 @@ fail_without_opengl() {
     done
     [ -n "$box" ] || { cat "$workdir/show.log"; fail "no message box about the pixel format"; }
     # Behind the show while Notepad is active: raised, and its OK button clicked. The
-    # box stands in the middle of the desktop, OK 26 pixels above its foot.
+    # box stands in the middle of the desktop, OK 26 pixels above its foot; the
+    # desktop may still be changing size, so the click is repeated until it lands.
     eval "$(xdotool getwindowgeometry --shell "$box")"
-    xdotool windowraise "$box"
-    size=$(desktop_size)
-    xdotool mousemove --sync $((${size%x*} / 2)) $((${size#*x} / 2 + HEIGHT / 2 - 26)) click 1
+    for _ in 1 2 3 4 5; do
+        xdotool windowraise "$box" 2>/dev/null
+        size=$(desktop_size)
+        xdotool mousemove --sync $((${size%x*} / 2)) $((${size#*x} / 2 + HEIGHT / 2 - 26)) click 1
+        sleep 1
+        kill -0 "$show_pid" 2>/dev/null || break
+    done
     wait_for_end "closing the message box"
     [ "$status" -eq 1 ] || { cat "$workdir/show.log"; fail "exit status $status without OpenGL, not 1"; }
     echo "without OpenGL the show ended with status 1"
@@ -187,8 +193,6 @@ same_frame_as_linux() {
     echo "the frame at $ms ms is the same on Windows as on Linux"
 }
 
-open_desktop -extension GLX
-fail_without_opengl
 open_desktop
 cp "$music" "$workdir/music.mp3"
 play_and_end_with Escape ""
@@ -197,4 +201,6 @@ play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be 
 # The sculpture with its caption; the two-unit sea tunnel crossfading into the
 # spark spin; the leaf tube under a burst of glitch lines.
 for ms in 30000 123750 244800; do same_frame_as_linux "$ms"; done
+open_desktop -extension GLX
+fail_without_opengl
 echo PASS

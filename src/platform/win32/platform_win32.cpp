@@ -38,6 +38,7 @@ HGLRC gl_context = nullptr;
 DEVMODEA mode_before_switch{};
 bool mode_switched = false;
 bool display_change_seen = false;
+constexpr DWORD display_switch_wait_ms = 2000; // for the display to report a switched mode
 
 bool music_opened = false;
 // Set when the device plays the track once per play command; each successful end
@@ -161,6 +162,22 @@ void apply_display_mode(DEVMODEA mode)
     if (ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr) != DISP_CHANGE_SUCCESSFUL)
         ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr);
     mode_switched = false;
+}
+
+bool display_runs(const DisplayMode& mode)
+{
+    const DEVMODEA now = current_devmode();
+    return int(now.dmPelsWidth) == mode.width && int(now.dmPelsHeight) == mode.height;
+}
+
+// Lets the window procedure take what the system sends while the backend waits.
+void pump_messages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
 }
 
 void close_music()
@@ -291,6 +308,18 @@ bool platform_switch_display_mode(const DisplayMode& mode)
     if (!mode_switched)
         mode_before_switch = before;
     mode_switched = true;
+    // A driver may call the switch done and still run the old mode (wine's virtual
+    // desktop does, now and then): that counts as refused, and the show plays as
+    // the display is.
+    const DWORD asked = GetTickCount();
+    while (!display_runs(mode) && GetTickCount() - asked < display_switch_wait_ms) {
+        pump_messages();
+        Sleep(10);
+    }
+    if (!display_runs(mode)) {
+        apply_display_mode(mode_before_switch);
+        return false;
+    }
     if (!display_change_seen) {
         DisplayMode now;
         platform_read_display_mode(&now);
