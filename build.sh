@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
-# (./build.sh test). Installs the Debian packages it needs when run as root;
-# otherwise prints the install line and stops.
+# (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead.
+# Installs the Debian packages it needs when run as root; otherwise prints the
+# install line and stops.
 #
 # play builds only what playing needs: the show, its content and its music, or,
 # where there is no display, the capture tool and a 30-second preview video, which
@@ -11,19 +12,24 @@ cd "$(dirname "$0")"
 
 action=${1:-}
 case "$action" in
-    play|test) ;;
-    *) echo "usage: ./build.sh play | test" >&2; exit 2 ;;
+    play|test|windows) ;;
+    *) echo "usage: ./build.sh play | test | windows" >&2; exit 2 ;;
 esac
 
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
-# What building and playing need; the preview needs ffmpeg; the tests need the rest.
+# What building and playing need; the preview needs ffmpeg; the Windows build needs
+# mingw-w64 and zip; the tests need the rest, wine and the GStreamer plugins through
+# which wine decodes MP3 among them.
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libegl-dev libegl-mesa0 libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev"
 preview_packages="ffmpeg"
-test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file"
+windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
+test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file $windows_packages wine wine64
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;
+    windows) packages="$packages $windows_packages" ;;
     test) packages="$packages $test_packages" ;;
 esac
 
@@ -45,6 +51,29 @@ if [ -n "$missing" ]; then
 fi
 
 jobs=$(nproc)
+
+# halvekin.exe from the same sources, embedding the content the Linux build made;
+# with ON as $1, also halvekin-frame.exe for the wine test.
+build_windows() {
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" -DHALVEKIN_WINDOWS_FRAME_TOOL="$1" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-windows --parallel "$jobs"
+}
+
+# build-windows/halvekin-windows.zip: the executable without its debugging data,
+# the music and how to run them.
+package_windows() {
+    stage=build-windows/halvekin-windows
+    rm -rf "$stage" build-windows/halvekin-windows.zip.part
+    mkdir -p "$stage"
+    x86_64-w64-mingw32-strip -o "$stage/halvekin.exe" build-windows/halvekin.exe
+    cp build/music.mp3 "$stage/music.mp3"
+    cp src/platform/win32/README-windows.txt "$stage/README-windows.txt"
+    (cd "$stage" && zip -q -X ../halvekin-windows.zip.part halvekin.exe music.mp3 README-windows.txt)
+    mv build-windows/halvekin-windows.zip.part build-windows/halvekin-windows.zip
+}
+
 case "$action" in
 play)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
@@ -58,9 +87,19 @@ play)
     cd build
     exec ./halvekin
     ;;
+windows)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build --parallel "$jobs" --target halvekin_content halvekin_music
+    build_windows OFF
+    package_windows
+    echo "halvekin.exe: $(pwd)/build-windows/halvekin.exe"
+    echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
+    ;;
 test)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
     cmake --build build --parallel "$jobs"
+    build_windows ON
+    package_windows
     # The tests start their own virtual display where they need one.
     exec ctest --test-dir build --output-on-failure --parallel "$jobs"
     ;;

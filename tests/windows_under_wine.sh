@@ -1,0 +1,206 @@
+#!/bin/sh
+# Runs halvekin.exe under wine on its own virtual display, in a wine virtual desktop
+# of 1024 x 768 that the show switches to 800 x 600: the window appears with its
+# title, the title becomes the frame count, a typed Escape (and, in a second run,
+# Ctrl+[) ends the process with status 0, and the desktop is back at 1024 x 768.
+# The X screen is 1024 x 768 as well: wine offers no desktop mode larger than the
+# screen, so it could not switch back. The first run plays music.mp3 on a sound
+# device that discards the samples, and says nothing; the second has no music.mp3,
+# says why in one line and plays all the same. halvekin-frame.exe then draws a few
+# show times through the Win32 backend, each the same bytes as halvekin-capture
+# draws on Linux. A last run on a screen without OpenGL fails as it should.
+# Exits 77 (skipped) when no Windows build exists.
+#   windows_under_wine.sh halvekin.exe music.mp3 halvekin-frame.exe halvekin-capture
+set -u
+exe=$1
+music=$(realpath "$2")
+frame_exe=$3
+capture=$(realpath "$4")
+for f in "$exe" "$frame_exe"; do
+    [ -f "$f" ] || { echo "no $f: build it with ./build.sh test"; exit 77; }
+done
+exe=$(realpath "$exe")
+frame_exe=$(realpath "$frame_exe")
+workdir=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+    [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+    WINEPREFIX="$workdir/prefix" wineserver -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A fresh prefix for this run only; no Mono or Gecko installer asks anything.
+WINEPREFIX="$workdir/prefix"
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml=d"
+# ALSA's whole configuration: one default device that discards what it is given.
+echo 'pcm.!default { type null }' >"$workdir/asound.conf"
+ALSA_CONFIG_PATH="$workdir/asound.conf"
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES ALSA_CONFIG_PATH
+
+desktop_size() {
+    desktop=$(xdotool search --name 'Wine desktop$' 2>/dev/null | head -n 1)
+    [ -n "$desktop" ] && xdotool getwindowgeometry "$desktop" 2>/dev/null | sed -n 's/.*Geometry: //p'
+}
+
+# A virtual X screen (Xvfb options in $@) with a wine desktop of 1024 x 768 on it,
+# held open by Notepad so that its size after the show is there to read.
+open_desktop() {
+    if [ -n "$xvfb_pid" ]; then
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    : >"$workdir/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+    [ -s "$workdir/display" ] || fail "Xvfb did not start"
+    DISPLAY=:$(cat "$workdir/display")
+    export DISPLAY
+    wine notepad >/dev/null 2>&1 &
+    for _ in $(seq 300); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
+    [ "$(desktop_size)" = 1024x768 ] || fail "the wine desktop did not open at 1024x768 (size: '$(desktop_size)')"
+}
+
+start_show() {
+    (cd "$workdir" && exec wine "$exe") >"$workdir/show.log" 2>&1 &
+    show_pid=$!
+    window=
+    for _ in $(seq 1500); do
+        window=$(xdotool search --name '^halvekin engine$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.02
+    done
+    [ -n "$window" ] || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
+}
+
+# Waits for the show to end; status holds its exit status.
+wait_for_end() {
+    status=
+    for _ in $(seq 100); do
+        if ! kill -0 "$show_pid" 2>/dev/null; then
+            wait "$show_pid"
+            status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "$1 did not end the show"
+    show_pid=
+}
+
+expect_display_restored() {
+    for _ in $(seq 50); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
+    [ "$(desktop_size)" = 1024x768 ] || { cat "$workdir/show.log"; fail "the display mode was not restored (size: '$(desktop_size)')"; }
+    echo "display mode restored to 1024x768"
+}
+
+# The show's lines, without those of the libraries under wine.
+show_lines() {
+    grep '^halvekin' "$workdir/show.log"
+}
+
+started=$(date +%s)
+wineboot -i >"$workdir/wineboot.log" 2>&1 || { cat "$workdir/wineboot.log"; fail "wineboot could not make a prefix"; }
+# The virtual desktop: no window manager is needed, windows close at once, and
+# the display mode can be switched.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d halvekin /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v halvekin /d 1024x768 /f >/dev/null 2>&1
+echo "wine prefix made in $(($(date +%s) - started)) s"
+
+play_and_end_with() {
+    keys=$1
+    expected_line=$2
+    start_show
+    title=
+    for _ in $(seq 300); do
+        title=$(xdotool getwindowname "$window" 2>/dev/null)
+        case "$title" in ''|*[!0-9]*) sleep 0.1 ;; *) break ;; esac
+    done
+    case "$title" in ''|*[!0-9]*) fail "title never became a frame count (last: '$title')" ;; esac
+    echo "title after start: $title; desktop during the show: $(desktop_size)"
+    [ "$(desktop_size)" = 800x600 ] || fail "the display was not switched to 800x600"
+    # Notepad kept the keyboard when the show opened over it; a click in the show's
+    # corner, outside Notepad, hands it over as a user would.
+    xdotool mousemove --sync 790 590 click 1
+    xdotool key --clearmodifiers "$keys"
+    wait_for_end "$keys"
+    [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
+    echo "$keys ended the show with status 0"
+    expect_display_restored
+    lines=$(show_lines | wc -l)
+    if [ -n "$expected_line" ]; then
+        [ "$lines" -eq 1 ] && show_lines | grep -q "$expected_line" \
+            || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
+    else
+        [ "$lines" -eq 0 ] || { cat "$workdir/show.log"; fail "expected the music to play without a word"; }
+    fi
+    show_lines
+}
+
+# An X screen without GLX offers no OpenGL pixel format: the show says so in a box
+# and on stderr, ends with status 1 and puts the display back. (A second desktop in
+# one wine session now and then keeps its mode after a switch it called done; the
+# show then plays, or here fails, in the desktop's mode, with nothing to restore.)
+fail_without_opengl() {
+    start_show
+    box=
+    for _ in $(seq 300); do
+        box=$(xdotool search --name '^Error$' 2>/dev/null | head -n 1)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || { cat "$workdir/show.log"; fail "no message box about the pixel format"; }
+    # Behind the show while Notepad is active: raised, and its OK button clicked. The
+    # box stands in the middle of the desktop, OK 26 pixels above its foot; the
+    # desktop may still be changing size, so the click is repeated until it lands.
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    for _ in 1 2 3 4 5; do
+        xdotool windowraise "$box" 2>/dev/null
+        size=$(desktop_size)
+        xdotool mousemove --sync $((${size%x*} / 2)) $((${size#*x} / 2 + HEIGHT / 2 - 26)) click 1
+        sleep 1
+        kill -0 "$show_pid" 2>/dev/null || break
+    done
+    wait_for_end "closing the message box"
+    [ "$status" -eq 1 ] || { cat "$workdir/show.log"; fail "exit status $status without OpenGL, not 1"; }
+    echo "without OpenGL the show ended with status 1"
+    expect_display_restored
+    show_lines | grep -q "ChoosePixelFormat failed" && show_lines | grep -q "cannot create the OpenGL context" \
+        || { cat "$workdir/show.log"; fail "expected the failed pixel format and context on stderr"; }
+    show_lines
+}
+
+# One show time drawn by the Windows show and by the Linux capture: the same bytes.
+same_frame_as_linux() {
+    ms=$1
+    (cd "$workdir" && wine "$frame_exe" "$ms" "win-$ms.ppm") >"$workdir/frame.log" 2>&1 \
+        || { cat "$workdir/frame.log"; fail "halvekin-frame.exe did not draw $ms ms"; }
+    (cd "$workdir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$capture" --at "$ms" --out linux) \
+        >"$workdir/capture.log" 2>&1 || { cat "$workdir/capture.log"; fail "halvekin-capture did not draw $ms ms"; }
+    linux_png=$(printf '%s/linux/frame-%07d.png' "$workdir" "$ms")
+    ffmpeg -loglevel error -y -i "$workdir/win-$ms.ppm" -f rawvideo -pix_fmt rgb24 "$workdir/win.rgb"
+    ffmpeg -loglevel error -y -i "$linux_png" -f rawvideo -pix_fmt rgb24 "$workdir/linux.rgb"
+    [ "$(wc -c <"$workdir/win.rgb")" -eq $((800 * 600 * 3)) ] || fail "the Windows frame at $ms ms is not 800x600"
+    cmp -s "$workdir/win.rgb" "$workdir/linux.rgb" \
+        || fail "the frame at $ms ms differs from Linux in $(cmp -l "$workdir/win.rgb" "$workdir/linux.rgb" | wc -l) bytes"
+    echo "the frame at $ms ms is the same on Windows as on Linux"
+}
+
+open_desktop
+cp "$music" "$workdir/music.mp3"
+play_and_end_with Escape ""
+rm "$workdir/music.mp3"
+play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
+# The sculpture with its caption; the two-unit sea tunnel crossfading into the
+# spark spin; the leaf tube under a burst of glitch lines.
+for ms in 30000 123750 244800; do same_frame_as_linux "$ms"; done
+open_desktop -extension GLX
+fail_without_opengl
+echo PASS
