@@ -38,7 +38,8 @@ void reset_texture_registry();
 void register_texture(const char* name, int32_t alpha, int32_t mode);
 // Index of name (byte for byte), or -1.
 int32_t find_texture(const char* name);
-// Binds texture index on the active unit.
+// Binds texture index on the active unit. An index outside the registry, such as
+// find_texture's -1 for a name that was never loaded, binds the default texture 0.
 void bind_texture(int32_t index);
 // Decodes and uploads every picture of the texture archive in its load mode.
 void load_texture_archive();
