@@ -38,7 +38,7 @@ fi
 
 # The tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer:
 # any report from our code fails the run. Leaks inside the system libraries (Mesa,
-# LLVM, SDL, ALSA, fontconfig) are suppressed by tests/sanitizers/lsan.supp. The
+# LLVM, SDL, X, ALSA, fontconfig) are suppressed by tests/sanitizers/lsan.supp. The
 # custom content test is left out: it configures a build of its own without the
 # sanitizers and runs nothing of ours that the other tests do not.
 run_sanitized_tests() (
