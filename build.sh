@@ -2,6 +2,10 @@
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
 # (./build.sh test). Installs the Debian packages it needs when run as root;
 # otherwise prints the install line and stops.
+#
+# play builds only what playing needs: the show, its content and its music, or,
+# where there is no display, the capture tool and a 30-second preview video, which
+# is made again only when the capture tool or the music changed.
 set -eu
 cd "$(dirname "$0")"
 
@@ -11,8 +15,17 @@ case "$action" in
     *) echo "usage: ./build.sh play | test" >&2; exit 2 ;;
 esac
 
+has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
+
+# What building and playing need; the preview needs ffmpeg; the tests need the rest.
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libgtest-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev xvfb xdotool xauth ffmpeg"
+    libgl1-mesa-dri libegl-dev libegl-mesa0 libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev"
+preview_packages="ffmpeg"
+test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file"
+case "$action" in
+    play) has_display || packages="$packages $preview_packages" ;;
+    test) packages="$packages $test_packages" ;;
+esac
 
 # The test command also fuzzes the resource readers: clang and its libFuzzer runtime.
 if [ "$action" = test ]; then
@@ -32,8 +45,8 @@ if [ -n "$missing" ]; then
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
     # shellcheck disable=SC2086
-    apt-get install -y --no-install-recommends $missing >/dev/null \
-        || { apt-get update >/dev/null && apt-get install -y --no-install-recommends $missing >/dev/null; }
+    apt-get install -y --no-install-recommends $missing \
+        || { apt-get update && apt-get install -y --no-install-recommends $missing; }
 fi
 
 # The tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer:
@@ -46,8 +59,8 @@ run_sanitized_tests() (
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
-    cmake --build build-sanitize --parallel "$(nproc)"
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -E '^custom_content_directory$'
+    cmake --build build-sanitize --parallel "$jobs"
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -E '^custom_content_directory$'
 )
 
 # Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the
@@ -60,7 +73,7 @@ run_fuzz_budget() {
     fi
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
         -DHALVEKIN_FUZZ=ON >/dev/null
-    cmake --build build-fuzz --target halvekin_fuzz --parallel "$(nproc)"
+    cmake --build build-fuzz --target halvekin_fuzz --parallel "$jobs"
     for target in archive_reader show_pictures show_meshes; do
         corpus=build-fuzz/corpus/$target
         log=build-fuzz/fuzz-$target.log
@@ -76,23 +89,25 @@ run_fuzz_budget() {
     done
 }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
-
+jobs=$(nproc)
 case "$action" in
 play)
-    cd build
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        echo "halvekin: there is no display here; rendering the first 30 seconds at 30 fps into a video instead"
-        ./tools/halvekin-capture --from 0 --to 30000 --fps 30 --out halvekin-preview.mp4
-        echo "watch it: $(pwd)/halvekin-preview.mp4"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    if ! has_display; then
+        echo "halvekin: there is no display here; the first 30 seconds at 30 fps as a video instead (made again only after a change)"
+        cmake --build build --parallel "$jobs" --target halvekin_preview
+        echo "watch it: $(pwd)/build/halvekin-preview.mp4"
         exit 0
     fi
+    cmake --build build --parallel "$jobs" --target halvekin halvekin_music
+    cd build
     exec ./halvekin
     ;;
 test)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+    cmake --build build --parallel "$jobs"
     # The tests start their own virtual display where they need one.
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
     run_sanitized_tests
     run_fuzz_budget
     ;;

@@ -127,6 +127,8 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
         {"--at 5 --out /proc/halvekin/out", "cannot write into /proc/halvekin/out"},
         {"--from 0 --to 100 --out /proc/halvekin.mp4", "cannot write /proc/halvekin.mp4"},
         {"--bench --out x", "--bench takes"},
+        {"--bench --stats", "--bench takes"},
+        {"--stats --from 0 --to 100 --out out.mp4", "--stats writes PNGs, not a video"},
     };
     for (const Case& c : cases) {
         const CommandResult r = in_dir(c.args);
@@ -138,7 +140,7 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
     }
     const CommandResult help = in_dir("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json"})
+    for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json", "--stats"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 

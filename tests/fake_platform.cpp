@@ -1,15 +1,20 @@
 #include "fake_platform.h"
 
+#include <cstring>
 #include <string>
 
+#include "archive/show_names.h"
+#include "assets/texture_registry.h"
 #include "host/host.h"
 #include "show/frame_driver.h"
+#include "state/frame_state.h"
 
 FakePlatform fake;
 
 void reset_fake_platform()
 {
     fake = FakePlatform{};
+    next_luminance_slot = 0; // each run of the host loads the 32 caustic frames again
 }
 
 PlatformEvent character_event(uint32_t code)
@@ -159,15 +164,42 @@ uint32_t platform_tick_ms()
     return now;
 }
 
-// Empty archives and a 4 × 4 black loading picture: start-up runs through quickly.
+namespace {
+
+// A texture archive holding every picture the show names, each a 4 × 4 black BMP,
+// so that every lookup of the drawing code finds its picture.
+std::vector<uint8_t> every_picture_archive()
+{
+    static const uint8_t tiny_bmp[54 + 48] = {'B', 'M', 102, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                              4,   0,   0,   0, 4, 0, 0, 0, 1, 0, 24};
+    const auto& pictures = show_names::texture_archive();
+    std::vector<uint8_t> bytes = {uint8_t(pictures.size()), uint8_t(pictures.size() >> 8)};
+    for (const auto& p : pictures) {
+        bytes.insert(bytes.end(), p.name, p.name + std::strlen(p.name) + 1);
+        bytes.insert(bytes.end(), {1, 0, sizeof tiny_bmp, 0, 0, 0}); // flag 1, size
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        bytes.insert(bytes.end(), tiny_bmp, tiny_bmp + sizeof tiny_bmp);
+    return bytes;
+}
+
+} // namespace
+
+// Every picture as a 4 × 4 black one, no meshes, and a 4 × 4 black loading
+// picture: start-up runs through quickly.
 const uint8_t* platform_resource(int id, size_t* size)
 {
     static const uint8_t empty_archive[2] = {0, 0};
     static const uint8_t tiny_picture[54 + 48] = {'B', 'M', 102, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
                                                   4,   0,   0,   0, 4, 0, 0, 0, 1, 0, 24};
+    static const std::vector<uint8_t> textures = every_picture_archive();
     if (id == 999) {
         *size = sizeof tiny_picture;
         return tiny_picture;
+    }
+    if (id == 888) {
+        *size = textures.size();
+        return textures.data();
     }
     *size = sizeof empty_archive;
     return empty_archive;

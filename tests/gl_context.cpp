@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
+#include "state/random_fields.h"
 
 namespace fs = std::filesystem;
 
@@ -22,15 +23,8 @@ class GlEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const char* why = nullptr;
-        ASSERT_TRUE(platform_init(&why)) << why;
-        ASSERT_TRUE(platform_create_window("halvekin tests", 0, 0, 800, 600, &why)) << why;
-        ASSERT_TRUE(platform_create_gl_context(&why)) << why;
-        client_rect = {0, 0, 800, 600};
-        glViewport(0, 0, 800, 600);
-        init_gl_state(800, 600);
+        ASSERT_TRUE(open_show_window("halvekin tests"));
+        ASSERT_TRUE(context_ready);
     }
     void TearDown() override { platform_shutdown(); }
 };

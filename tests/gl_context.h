@@ -1,6 +1,6 @@
-// A real OpenGL context for the rendering tests: Mesa's software renderer through
-// SDL's offscreen driver (no display needed), 800 × 600, made current once per
-// test process. Helpers read pixels back in the show's screen coordinates.
+// A real OpenGL context for the rendering tests: Mesa's software renderer on the
+// offscreen backend (no display needed), 800 × 600, opened as the show opens its
+// window, once per test process. Helpers read pixels back in the show's screen coordinates.
 #pragma once
 
 #include <GL/gl.h>

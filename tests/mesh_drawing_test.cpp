@@ -15,6 +15,8 @@
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
 
 namespace {
 

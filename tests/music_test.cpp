@@ -74,6 +74,24 @@ TEST(Music, DecodesAsFourHundredSecondsOfStereoAt44100)
     EXPECT_TRUE(platform_music_open(music.c_str(), &why)) << (why ? why : "");
 }
 
+// The sound library's own complaints about a damaged track are dropped: the show
+// says why in its one line instead.
+TEST(Music, ACorruptTrackIsRefusedWithAReasonAndNothingElse)
+{
+    const fs::path corrupt = fs::temp_directory_path() / ("halvekin-corrupt-" + std::to_string(::getpid()) + ".mp3");
+    const char garbage[] = "ID3\x03\0\0\0\0\0\0this is not an mp3 stream at all, just text pretending";
+    std::ofstream(corrupt, std::ios::binary).write(garbage, sizeof garbage);
+    testing::internal::CaptureStderr();
+    const char* why = nullptr;
+    const bool opened = platform_music_open(corrupt.c_str(), &why);
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::remove(corrupt);
+    EXPECT_FALSE(opened);
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why).find("not a playable MP3"), std::string::npos) << why;
+    EXPECT_EQ(err, "");
+}
+
 TEST(Music, TheSameBytesOnEveryRun)
 {
     const fs::path again = fs::temp_directory_path() / ("halvekin-music-" + std::to_string(::getpid()) + ".mp3");

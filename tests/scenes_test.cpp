@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "platform/platform.h"
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
 #include "render/camera.h"
@@ -19,30 +18,20 @@
 #include "show/frame_driver.h"
 #include "show/timeline.h"
 #include "show/transitions.h"
+#include "state/frame_state.h"
 
 namespace {
 
-uint32_t virtual_now = 0;
-uint32_t virtual_tick() { return virtual_now; }
-
 class Scenes : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ensure_show_loaded();
-        tick_source = virtual_tick;
-        virtual_now = 0;
-        start_show_clock();
-    }
-    void TearDown() override { tick_source = platform_tick_ms; }
+    void SetUp() override { ensure_show_loaded(); }
 
     // The frame the show presents at ms, read back whole.
     std::vector<uint8_t> frame_at(uint32_t ms)
     {
-        virtual_now = ms;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        render_frame();
+        draw_frame(ms);
         std::vector<uint8_t> pixels(800 * 600 * 4);
         glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
@@ -58,7 +47,7 @@ GLint integer(GLenum what)
 
 // Every quarter second of [from, to] and the first and last millisecond of every
 // schedule window inside it: no GL error, and the frame gives back what it took.
-void expect_clean_frames(uint32_t from, uint32_t to, const std::function<std::vector<uint8_t>(uint32_t)>& frame_at)
+void expect_clean_frames(uint32_t from, uint32_t to)
 {
     std::vector<uint32_t> times;
     for (uint32_t ms = from; ms <= to; ms += 250)
@@ -70,7 +59,9 @@ void expect_clean_frames(uint32_t from, uint32_t to, const std::function<std::ve
     while (glGetError() != GL_NO_ERROR) {
     }
     for (uint32_t ms : times) {
-        frame_at(ms);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        draw_frame(ms);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "show_ms " << ms;
         ASSERT_EQ(integer(GL_ATTRIB_STACK_DEPTH), 1) << ms;
         ASSERT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 1) << ms;
@@ -81,25 +72,27 @@ void expect_clean_frames(uint32_t from, uint32_t to, const std::function<std::ve
     }
 }
 
-TEST_F(Scenes, TheFirst105SecondsDrawWithoutError)
+// The whole show in eight stretches of about 50 s, each a test of its own so that
+// they run side by side and each stays well inside its time limit.
+struct Stretch {
+    uint32_t from, to;
+};
+constexpr Stretch stretches[] = {
+    {0, 53'000},         {53'000, 106'000},   {106'000, 156'000}, {156'000, 206'000},
+    {206'000, 255'000},  {255'000, 304'000},  {304'000, 352'000}, {352'000, 400'001},
+};
+
+class SceneStretch : public Scenes, public ::testing::WithParamInterface<Stretch> {};
+
+TEST_P(SceneStretch, DrawsWithoutError)
 {
-    expect_clean_frames(0, 106'000, [this](uint32_t ms) { return frame_at(ms); });
+    expect_clean_frames(GetParam().from, GetParam().to);
 }
 
-TEST_F(Scenes, TheSecondHundredSecondsDrawWithoutError)
-{
-    expect_clean_frames(106'000, 206'000, [this](uint32_t ms) { return frame_at(ms); });
-}
-
-TEST_F(Scenes, TheThirdHundredSecondsDrawWithoutError)
-{
-    expect_clean_frames(206'000, 304'000, [this](uint32_t ms) { return frame_at(ms); });
-}
-
-TEST_F(Scenes, TheLastHundredSecondsDrawWithoutError)
-{
-    expect_clean_frames(304'000, 400'001, [this](uint32_t ms) { return frame_at(ms); });
-}
+INSTANTIATE_TEST_SUITE_P(WholeShow, SceneStretch, ::testing::ValuesIn(stretches),
+                         [](const ::testing::TestParamInfo<Stretch>& info) {
+                             return "from_" + std::to_string(info.param.from) + "_ms";
+                         });
 
 TEST(SceneKit, CausticAndLoopFramesStepAtTheirBoundaries)
 {

@@ -1,12 +1,17 @@
 #!/bin/sh
 # Runs the real show on its own virtual display: the window appears with its title,
-# the title becomes the frame count, a typed Escape (and, in a second run, Ctrl+[)
+# the title becomes the frame count, a typed Escape (and, in later runs, Ctrl+[)
 # ends the process with status 0. The first run has music.mp3 but no usable sound
-# device, the second no music.mp3: each says why in exactly one line.
+# device, the second no music.mp3 anywhere, the third finds it beside the program;
+# each says why in exactly one line. A run with standard error closed still ends
+# on Escape. Without a display the show says so in one line and exits 1 at once.
 set -u
-show=$(realpath "$1")
 music=$(realpath "$2")
 workdir=$(mktemp -d)
+# A copy of the show away from the build directory, where music.mp3 lies beside it.
+mkdir "$workdir/bin" "$workdir/run"
+cp "$1" "$workdir/bin/halvekin"
+show=$workdir/bin/halvekin
 xvfb_pid=
 show_pid=
 cleanup() {
@@ -16,6 +21,22 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# No display at all, then a display that does not exist: one line, status 1, quickly.
+expect_no_display() {
+    start=$(date +%s%N)
+    (cd "$workdir/run" && SDL_AUDIODRIVER=dummy timeout 10 "$@" "$show") >"$workdir/show.log" 2>&1
+    status=$?
+    elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$status" -eq 1 ] || { cat "$workdir/show.log"; fail "status $status without a display ($*)"; }
+    [ "$(wc -l <"$workdir/show.log")" -eq 1 ] && grep -q "no display to show on" "$workdir/show.log" \
+        || { cat "$workdir/show.log"; fail "expected one line saying there is no display ($*)"; }
+    [ "$elapsed_ms" -lt 5000 ] || fail "took $elapsed_ms ms to give up without a display"
+    echo "without a display ($*): $(cat "$workdir/show.log") [$elapsed_ms ms]"
+}
+expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$workdir"
+expect_no_display env -u WAYLAND_DISPLAY DISPLAY=:99999 XDG_RUNTIME_DIR="$workdir"
+expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME_DIR="$workdir"
 
 # An 800 x 600 screen of 24 bits: the show needs no mode switch, pixels stay exact.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
@@ -27,7 +48,11 @@ export DISPLAY
 play_and_end_with() {
     keys=$1
     expected_line=$2
-    (cd "$workdir" && exec "$show") >"$workdir/show.log" 2>&1 &
+    if [ "$expected_line" = closed ]; then
+        (cd "$workdir/run" && exec "$show" 2>&-) >"$workdir/show.log" &
+    else
+        (cd "$workdir/run" && exec "$show") >"$workdir/show.log" 2>&1 &
+    fi
     show_pid=$!
     # The creation title lasts about a second before the frame count replaces it.
     window=
@@ -59,13 +84,21 @@ play_and_end_with() {
     show_pid=
     [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
     echo "$keys ended the show with status 0"
+    [ "$expected_line" = closed ] && return
     [ "$(wc -l <"$workdir/show.log")" -eq 1 ] && grep -q "$expected_line" "$workdir/show.log" \
         || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
 }
 
 # A sound device that does not exist: the sound library's own complaints stay out.
-cp "$music" "$workdir/music.mp3"
+cp "$music" "$workdir/run/music.mp3"
 SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 play_and_end_with Escape "playing without music: music.mp3: no sound device"
-rm "$workdir/music.mp3"
-SDL_AUDIODRIVER=dummy play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
+rm "$workdir/run/music.mp3"
+SDL_AUDIODRIVER=dummy play_and_end_with ctrl+bracketleft \
+    "playing without music: music.mp3: cannot be read.*; nor in $workdir/bin/music.mp3 or $workdir/share/halvekin/music.mp3"
+cp "$music" "$workdir/bin/music.mp3"
+SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 play_and_end_with ctrl+bracketleft \
+    "playing without music: $workdir/bin/music.mp3: no sound device"
+# Standard error closed and no music: the line about the music must not reach the display connection.
+rm "$workdir/bin/music.mp3"
+SDL_AUDIODRIVER=dummy play_and_end_with Escape closed
 echo PASS

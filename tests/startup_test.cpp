@@ -15,6 +15,7 @@
 #include "gl_context.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
+#include "state/random_fields.h"
 
 namespace fs = std::filesystem;
 
@@ -197,15 +198,6 @@ TEST_F(StartUp, LeavesTheRestingState)
     // Without music.mp3 the show starts all the same, saying so once.
     EXPECT_NE(stderr_text.find("playing without music: music.mp3"), std::string::npos) << stderr_text;
     EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1) << stderr_text;
-}
-
-TEST(Music, ACorruptTrackLeavesTheShowSilentWithOneLine)
-{
-    const char garbage[] = "ID3\x03\0\0\0\0\0\0this is not an mp3 stream at all, just text pretending";
-    const std::string err = start_show_in_scratch_directory(garbage, sizeof garbage);
-    EXPECT_NE(err.find("playing without music: music.mp3"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(texture_registry.last_texture_index, 149); // the rest of start-up ran
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "fake_platform.h"
+#include "host/show_clock.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
 #include "show/timeline.h"
 
 namespace {
@@ -207,45 +207,57 @@ TEST(Timeline, EdgeOverlayIsAbsentFrom88000To105000)
         EXPECT_EQ(edge_overlay_shown(ms), shown) << ms;
 }
 
-uint32_t virtual_now = 0;
-uint32_t virtual_tick() { return virtual_now; }
+// Tools label what the show draws by the schedule: every scene has its name.
+TEST(Timeline, EveryScheduledSceneHasAName)
+{
+    for (const ScheduleEntry& e : scene_schedule) {
+        const std::string label = schedule_label(e.first);
+        EXPECT_EQ(label.find('?'), std::string::npos) << e.first << ": " << label;
+    }
+    EXPECT_EQ(schedule_label(0), "(no scene)");
+    EXPECT_EQ(schedule_label(26'500), "crossfade twisting_cloud_tunnel -> sculpture_on_rings (mode 1)");
+    EXPECT_EQ(schedule_label(300'000), "fog_tunnel_twist");
+}
+
+// The show clock reads the fake platform's tick, which the test sets by hand.
+void set_tick(uint32_t ms)
+{
+    fake.tick = ms;
+    fake.tick_step = 0;
+}
 
 TEST(ShowClock, AWrapOfTheTickChangesNothing)
 {
-    tick_source = virtual_tick;
-    virtual_now = 0xFFFF'FF00u;
+    reset_fake_platform();
+    set_tick(0xFFFF'FF00u);
     start_show_clock();
-    virtual_now = 0x0000'0100u; // 512 ms later, past the wrap
-    advance_show_clock();
-    EXPECT_EQ(show_ms, 512u);
+    set_tick(0x0000'0100u); // 512 ms later, past the wrap
+    EXPECT_EQ(advance_show_clock(), 512u);
     EXPECT_EQ(fps_accum_ms, 512);
-    virtual_now += 100;
-    advance_show_clock();
-    EXPECT_EQ(show_ms, 612u);
+    set_tick(0x0000'0164u);
+    EXPECT_EQ(advance_show_clock(), 612u);
     EXPECT_EQ(fps_accum_ms, 612);
-    tick_source = platform_tick_ms;
 }
 
 TEST(ShowClock, FrameRateCarriesTheExcessOver)
 {
-    tick_source = virtual_tick;
-    virtual_now = 0;
+    reset_fake_platform();
+    set_tick(0);
     start_show_clock();
-    virtual_now = 1500; // one slow frame of 1500 ms
+    set_tick(1500); // one slow frame of 1500 ms
     advance_show_clock();
     count_frame_for_title();
     EXPECT_EQ(fps_accum_ms, 500);
     EXPECT_EQ(fps_frames, 0);
-    virtual_now = 1999; // 499 ms more: not yet
+    set_tick(1999); // 499 ms more: not yet
     advance_show_clock();
     count_frame_for_title();
     EXPECT_EQ(fps_frames, 1);
-    virtual_now = 2000; // the next title follows one frame later
+    set_tick(2000); // the next title follows one frame later
     advance_show_clock();
     count_frame_for_title();
     EXPECT_EQ(fps_frames, 0);
     EXPECT_EQ(fps_accum_ms, 0);
-    tick_source = platform_tick_ms;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "show/frame_driver.h"
 #include "show/timeline.h"
 #include "show/transitions.h"
+#include "state/frame_state.h"
 
 namespace {
 

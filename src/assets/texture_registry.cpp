@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "assets/resources.h"
@@ -74,6 +76,16 @@ int32_t find_texture(const char* name)
         if (std::strcmp(texture_registry.names[i], name) == 0)
             found = i;
     return found;
+}
+
+int32_t texture_named(const char* name)
+{
+    const int32_t index = find_texture(name);
+    if (index < 0) {
+        std::fprintf(stderr, "halvekin: no picture named \"%s\" was loaded\n", name);
+        std::abort();
+    }
+    return index;
 }
 
 void bind_texture(int32_t index)

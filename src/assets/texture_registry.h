@@ -38,6 +38,10 @@ void reset_texture_registry();
 void register_texture(const char* name, int32_t alpha, int32_t mode);
 // Index of name (byte for byte), or -1.
 int32_t find_texture(const char* name);
+// The index of a picture the show draws by name. The show's own pictures are all
+// registered at start-up, so a name that is not is a mistake in the drawing code or
+// the content: it stops the program with a line naming the picture.
+int32_t texture_named(const char* name);
 // Binds texture index on the active unit. An index outside the registry, such as
 // find_texture's -1 for a name that was never loaded, binds the default texture 0.
 void bind_texture(int32_t index);

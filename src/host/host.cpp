@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <deque>
 
+#include "host/show_clock.h"
 #include "host/start_show.h"
+#include "render/camera.h"
 #include "show/frame_driver.h"
 
-Rect client_rect;
 DisplayMode saved_display_mode;
 DisplayMode requested_display_mode;
 bool gl_context_created = false;
@@ -189,15 +190,6 @@ void init_gl_context(int /*bits*/, int width, int height)
     context_ready = true;
 }
 
-void resize_viewport(int width, int height)
-{
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, double(width) / double(height), 1, 10);
-    glMatrixMode(GL_MODELVIEW);
-}
-
 void init_gl_state(int width, int height)
 {
     glClearIndex(0);
@@ -208,7 +200,17 @@ void init_gl_state(int width, int height)
     glMatrixMode(GL_MODELVIEW);
 }
 
-int host_main()
+void render_frame()
+{
+    if (draw_frame(advance_show_clock())) { // the host takes the close on its next pass
+        post_close_request();
+        platform_music_stop();
+    }
+    platform_swap_buffers();
+    count_frame_for_title();
+}
+
+bool open_show_window(const char* title)
 {
     message_queue.clear();
     exit_status = 0;
@@ -216,15 +218,22 @@ int host_main()
     const char* why = nullptr;
     if (!platform_init(&why)) {
         fail("cannot start the video system", why);
-        return exit_status;
+        return false;
     }
     platform_hide_cursor();
-    if (!platform_create_window("halvekin engine", 0, 0, show_width, show_height, &why)) {
+    if (!platform_create_window(title, 0, 0, show_width, show_height, &why)) {
         fail("cannot open the window", why);
         platform_shutdown();
-        return exit_status;
+        return false;
     }
     enter_show_mode();
+    return true;
+}
+
+int host_main()
+{
+    if (!open_show_window("halvekin engine"))
+        return exit_status;
     while (handle_messages()) {
         if (!context_ready)
             continue;

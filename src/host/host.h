@@ -5,20 +5,12 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-
-// The window's client area in pixels; left and top are always 0.
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+#include "state/frame_state.h"
 
 // Messages the window procedure handles, in the host's own terms. close asks for the
 // window to be destroyed; destroy shuts the show down; quit ends the loop.
 enum class Message { close, destroy, size, display_change, character, quit };
 
-extern Rect client_rect;
 extern DisplayMode saved_display_mode;     // the mode in force when the show started
 extern DisplayMode requested_display_mode; // that mode with 800 × 600 pixels
 extern bool gl_context_created;
@@ -26,10 +18,6 @@ extern bool context_ready; // the context exists and its first state is set
 extern bool show_started;  // start_show has run and the show clock runs
 // The mode switch was refused: the show plays in the desktop's mode as it is.
 extern bool display_mode_refused;
-
-// Window and display size of the show, in pixels.
-constexpr int show_width = 800;
-constexpr int show_height = 600;
 
 // Queues a message for the next pass of the loop (PostMessage).
 void post_message(Message message, uint32_t wparam = 0, uint32_t lparam = 0);
@@ -46,10 +34,16 @@ int handle_char(uint32_t wparam);
 void init_gl_context(int bits, int width, int height);
 // 1 on success; 0 after printing the failed step.
 int setup_pixel_format();
-// Viewport (0, 0, w, h) and a 45° perspective with near plane 1 and far plane 10;
-// leaves the modelview matrix selected.
-void resize_viewport(int width, int height);
 void init_gl_state(int width, int height);
+
+// Draws the frame of the clock's show time, ends the show after its last
+// millisecond, presents the frame and counts it for the title.
+void render_frame();
+
+// Opens the video system, the window and the context as the show does (the display
+// brought into 800 × 600); false after saying why. For tools and tests that draw
+// the show without its loop: with context_ready set, start_show may run.
+bool open_show_window(const char* title);
 
 // Runs the show from start to end; the process's exit status (0 for a normal end).
 int host_main();

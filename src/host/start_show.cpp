@@ -2,8 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "assets/meshes.h"
 #include "assets/resources.h"
@@ -11,12 +14,8 @@
 #include "platform/platform.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
-
-uint32_t random_seed = 1;
-float point_field[point_field_size][3];
-float glitch_lines[glitch_line_count][4];
-ActiveTextureProc active_texture_arb = nullptr;
-MultiTexCoord2fProc multi_tex_coord_2f_arb = nullptr;
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -36,11 +35,6 @@ constexpr Registration caption_registrations[] = {
     {"SCENE23.BMP", alpha_keyed, 0},
 };
 constexpr int caustic_frames = 32;
-
-// Constants of the glitch-line lengths: the single-precision floats nearest to
-// 0.2 / 32768 and 0.1.
-constexpr float length_step = 6.10351571594947e-06f;
-constexpr float length_min = 0.1f;
 
 void present_loading_picture()
 {
@@ -78,15 +72,48 @@ void create_crossfade_texture()
     upload_texture_rgb(crossfade_texture);
 }
 
+// Where music.mp3 is looked for, in order: the working directory (shown as the bare
+// name), beside the program, and in ../share/halvekin beside it, where an
+// installed show keeps it. The program's directory is unknown where the system
+// does not say (no /proc), and then only the working directory is tried.
+std::vector<std::string> music_places()
+{
+    std::vector<std::string> places = {"music.mp3"};
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        places.push_back((program.parent_path() / "music.mp3").string());
+        places.push_back((program.parent_path() / "../share/halvekin/music.mp3").lexically_normal().string());
+    }
+    return places;
+}
+
+bool is_readable_file(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
 // A missing, unreadable or corrupt track, or no sound device, leaves the show silent
-// with one line saying why.
+// with one line saying why. When no place holds a readable file, the working
+// directory's reason is given and the other places named.
 void start_music()
 {
-    char file_name[260] = {};
-    std::strncpy(file_name, "music.mp3", sizeof file_name - 1);
+    const std::vector<std::string> places = music_places();
+    const auto found = std::find_if(places.begin(), places.end(), is_readable_file);
+    const std::string& file_name = found == places.end() ? places.front() : *found;
     const char* why = nullptr;
-    if (!platform_music_open(file_name, &why)) {
-        std::fprintf(stderr, "halvekin: playing without music: %s: %s\n", file_name, why ? why : "cannot be played");
+    if (!platform_music_open(file_name.c_str(), &why)) {
+        std::string also;
+        for (size_t i = 1; found == places.end() && i < places.size(); ++i)
+            also += (i == 1 ? "; nor in " : i + 1 == places.size() ? " or " : ", ") + places[i];
+        std::fprintf(stderr, "halvekin: playing without music: %s: %s%s\n", file_name.c_str(),
+                     why ? why : "cannot be played", also.c_str());
         return;
     }
     platform_music_play_looped();
@@ -103,39 +130,6 @@ void set_resting_state()
 }
 
 } // namespace
-
-void fetch_extension_entry_points()
-{
-    active_texture_arb = reinterpret_cast<ActiveTextureProc>(platform_gl_proc("glActiveTextureARB"));
-    multi_tex_coord_2f_arb = reinterpret_cast<MultiTexCoord2fProc>(platform_gl_proc("glMultiTexCoord2fARB"));
-    platform_set_swap_interval(1);
-}
-
-int random_next()
-{
-    random_seed = random_seed * 214013u + 2531011u;
-    return int((random_seed >> 16) & 0x7FFF);
-}
-
-float glitch_direction(int r)
-{
-    return double(r) / 32768 > 0.5 ? 1.0f : -1.0f;
-}
-
-void build_random_fields()
-{
-    for (auto& p : point_field) {
-        p[0] = float(random_next()) / 16384 - 1;
-        p[1] = float(random_next()) / 16384 - 1;
-        p[2] = float(random_next()) / 8192;
-    }
-    for (auto& line : glitch_lines) {
-        line[0] = float(random_next()) / 16384 - 1;
-        line[1] = float(random_next()) / 16384 - 1;
-        line[2] = float(double(random_next()) * double(length_step) + double(length_min));
-        line[3] = glitch_direction(random_next());
-    }
-}
 
 void start_show()
 {

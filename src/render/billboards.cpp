@@ -4,8 +4,8 @@
 
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
 
 float billboard_size = 0.2f;
 float billboard_view_axis[3];
@@ -72,7 +72,7 @@ void draw_cloud_billboard(float x, float y, float z, int texture)
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     bind_texture(texture);
-    const int cloud = find_texture("CLOUD.BMP");
+    const int cloud = texture_named("CLOUD.BMP");
     const float o = float(double(show_ms) * double(cloud_scroll));
     active_texture_arb(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);

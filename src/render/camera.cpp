@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "assets/meshes.h"
-#include "host/host.h"
+#include "state/frame_state.h"
 
 Camera main_camera;
 
@@ -111,5 +111,14 @@ void set_ortho_2d()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluOrtho2D(-1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void resize_viewport(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45, double(width) / double(height), 1, 10);
     glMatrixMode(GL_MODELVIEW);
 }

@@ -31,3 +31,7 @@ void set_perspective(float extra);
 // The square -1 … 1 on both axes over the whole viewport; leaves the modelview
 // stack selected and unchanged.
 void set_ortho_2d();
+
+// Viewport (0, 0, w, h) and a 45° perspective with near plane 1 and far plane 10;
+// leaves the modelview matrix selected.
+void resize_viewport(int width, int height);

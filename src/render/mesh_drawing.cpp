@@ -4,8 +4,8 @@
 
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/texture_units.h"
+#include "state/gl_entry_points.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
+#include "state/gl_entry_points.h"
 
 void set_two_texture_units(int texture0, int env0, int texture1, int env1)
 {

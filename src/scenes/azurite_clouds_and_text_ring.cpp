@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -16,7 +15,9 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void draw_drifting_clouds(int t, float m)
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("CLOUDS.BMP"));
+    bind_texture(texture_named("CLOUDS.BMP"));
     billboard_size = 0.15f;
     billboard_axes();
     draw_sprite_batch(0, 200, {}, [&](int j) {
@@ -50,8 +51,8 @@ void draw_asteroid_column(int t, float m)
 {
     billboard_size = 0.23f;
     billboard_axes();
-    const int glows = find_texture("00_0001.BMP");
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int glows = texture_named("00_0001.BMP");
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int j = 0; j < 70; ++j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
@@ -74,13 +75,13 @@ constexpr StarKind ring_stars[] = {
 void draw_rising_cloud_stars(int t, float m)
 {
     size_t kind = 0;
-    int texture = find_texture(ring_stars[0].texture);
+    int texture = texture_named(ring_stars[0].texture);
     bind_texture(texture);
     billboard_size = 0.3f;
     billboard_axes();
     for (int i = 100; i < 500; ++i) {
         if (kind + 1 < std::size(ring_stars) && i == ring_stars[kind + 1].first_point)
-            texture = find_texture(ring_stars[++kind].texture);
+            texture = texture_named(ring_stars[++kind].texture);
         const float* p = point_field[i];
         const float b = float(double(t + 20 * i) * double(0.001f));
         draw_cloud_billboard(float(double(0.1f) * std::cos(double(b)) + double(2.5f) * p[0]),
@@ -100,7 +101,7 @@ void scene_azurite_clouds(int t)
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    set_two_texture_units(find_texture("AZURITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
+    set_two_texture_units(texture_named("AZURITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     WavingSheet wall; // flat: no sway
     make_waving_sheet(wall, 0, 0, 0.015625f, 0, 0.015625f);
@@ -111,7 +112,7 @@ void scene_azurite_clouds(int t)
     main_camera.pitch(3);
     glRotatef(float(double(tf) * double(0.013f)), 0, 1, 0); // stays for the layers below
     set_unit1_texture_matrix_scroll(float(double(tf) * double(0.0001f))); // unit 1 is active
-    draw_mesh_detail(4, 0, 0, 0, 0, 0, 0, 0.5f, find_texture("TREETEX.BMP"));
+    draw_mesh_detail(4, 0, 0, 0, 0, 0, 0, 0.5f, texture_named("TREETEX.BMP"));
     active_texture_arb(GL_TEXTURE1_ARB);
     set_unit1_texture_matrix_scroll(0);
     active_texture_arb(GL_TEXTURE0_ARB);
@@ -124,14 +125,14 @@ void scene_azurite_clouds(int t)
     glColor3ub(255, 255, 255);
 
     draw_drifting_clouds(t, m);
-    draw_screen_strip(170, 485, 257, 84, find_texture("SCENE23.BMP"), 192);
+    draw_screen_strip(170, 485, 257, 84, texture_named("SCENE23.BMP"), 192);
 }
 
 void scene_text_ring(int t)
 {
     const float tf = float(t);
     const float m = float(double(tf) * double(0.001f));
-    draw_picture_backdrop(find_texture("HR.BMP"), false); // blending is off here
+    draw_picture_backdrop(texture_named("HR.BMP"), false); // blending is off here
 
     set_perspective(0);
     camera_look_at(0, 2, 3.5f, 0, 0, 1, 0, 1, 0);
@@ -144,7 +145,7 @@ void scene_text_ring(int t)
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("KRUG.BMP"));
+    bind_texture(texture_named("KRUG.BMP"));
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex3f(-2.5f, -0.5f, -2.5f);
@@ -159,9 +160,9 @@ void scene_text_ring(int t)
     draw_rising_cloud_stars(t, m);
 
     glRotatef(float(double(tf) * double(0.04f)), 0, 1, 0);
-    bind_texture(find_texture("TEXT.BMP"));
+    bind_texture(texture_named("TEXT.BMP"));
     draw_text_ring();
     glDisable(GL_BLEND);
 
-    draw_screen_strip(170, 485, 341, 100, find_texture("SCENE23.BMP"), 192);
+    draw_screen_strip(170, 485, 341, 100, texture_named("SCENE23.BMP"), 192);
 }

@@ -9,15 +9,14 @@
 #include <iterator>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
-#include "show/transitions.h"
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ void draw_asteroids(int t, float d)
     billboard_size = 0.46f;
     billboard_axes();
     const int glows = find_texture("00_0001.BMP");
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int k = 0; k < 200; ++k) {
         const FieldPlace at = field_place(t + 20 * k, k, d);
         draw_glowing_asteroid(at.x, at.y, at.z, glows + int(std::fmod(double(show_ms / 150 + uint32_t(k)), 8.0)), caustic,

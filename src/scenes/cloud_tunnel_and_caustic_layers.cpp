@@ -7,13 +7,12 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/host.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/transitions.h"
+#include "state/frame_state.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ void scene_cloud_tunnel_ripple(int t)
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("CLOUDS.BMP"));
+    bind_texture(texture_named("CLOUDS.BMP"));
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     draw_accumulating_tunnel(hf);
@@ -85,7 +84,7 @@ void scene_cloud_tunnel_ripple(int t)
     make_waving_sheet(grid, float(double(hf) * double(0.0033f)), 0.1f, 0.015625f, 0, 0.015625f, 32);
     draw_waving_sheet_one_unit(grid);
 
-    draw_screen_strip_add(370, 400, 0, 167, find_texture("SCENE05.BMP"), 255);
+    draw_screen_strip_add(370, 400, 0, 167, texture_named("SCENE05.BMP"), 255);
 }
 
 void scene_caustic_layers(int t)
@@ -121,7 +120,7 @@ void scene_caustic_layers(int t)
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 
-    draw_screen_strip_add(0, 370, 167, 197, find_texture("SCENE05.BMP"), 255);
+    draw_screen_strip_add(0, 370, 167, 197, texture_named("SCENE05.BMP"), 255);
 }
 
 void scene_cloud_spin(int t)
@@ -135,7 +134,7 @@ void scene_cloud_spin(int t)
     glColor3ub(192, 192, 192);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("CLOUDS.BMP"));
+    bind_texture(texture_named("CLOUDS.BMP"));
     const float r0 = float(double(tf) * double(0.002f));
     draw_sheet_fan(40, r0); // the turns add up from sheet to sheet
     glEnable(GL_DEPTH_TEST);
@@ -145,7 +144,7 @@ void scene_cloud_spin(int t)
 void scene_screen_object(int t)
 {
     const float tf = float(t);
-    draw_picture_backdrop(find_texture("D_SCREEN.BMP"), false);
+    draw_picture_backdrop(texture_named("D_SCREEN.BMP"), false);
 
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);

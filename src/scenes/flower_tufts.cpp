@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -14,18 +13,17 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
-
-constexpr int flower_glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
 
 void draw_glow_square()
 {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("ZVE03.BMP"));
+    bind_texture(texture_named("ZVE03.BMP"));
     glDepthMask(GL_FALSE);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
@@ -59,7 +57,7 @@ void draw_tuft()
 
 void draw_tufts(int t, float tf, float m)
 {
-    bind_texture(find_texture("ODUV_TEX.BMP"));
+    bind_texture(texture_named("ODUV_TEX.BMP"));
     glColor3ub(128, 128, 128);
     const float q = float(double(tf) * double(0.1f));
     for (int j = 0; j < 200; ++j) {
@@ -87,7 +85,7 @@ void scene_flower_tufts(int t)
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    set_two_texture_units(find_texture("ROZOVOE.BMP"), GL_REPLACE, caustic, GL_ADD);
+    set_two_texture_units(texture_named("ROZOVOE.BMP"), GL_REPLACE, caustic, GL_ADD);
     glDisable(GL_DEPTH_TEST);
     WavingSheet wall;
     make_waving_sheet(wall, m, 0.3f, 0.015625f, 0, 0.015625f);
@@ -107,10 +105,10 @@ void scene_flower_tufts(int t)
     glColor3ub(255, 255, 255);
     billboard_size = float((std::sin(double(show_ms) * double(0.002f)) + 1) * double(0.05f) + double(0.55f));
     billboard_axes();
-    bind_texture(find_texture("ZVE03.BMP"));
-    draw_glow_ring(flower_glow_angles, 1.3f, 0.4f);
+    bind_texture(texture_named("ZVE03.BMP"));
+    draw_glow_ring(glow_ring_angles, 1.3f, 0.4f);
     glDepthMask(GL_TRUE);
     glPopMatrix();
 
-    draw_screen_strip(170, 485, 102, 80, find_texture("SCENE23.BMP"), 192);
+    draw_screen_strip(170, 485, 102, 80, texture_named("SCENE23.BMP"), 192);
 }

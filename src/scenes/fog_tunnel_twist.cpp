@@ -8,7 +8,6 @@
 
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -16,7 +15,9 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ void draw_stars(int t, float m)
     glColor3ub(255, 255, 255);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("ZVE06.BMP"));
+    bind_texture(texture_named("ZVE06.BMP"));
     billboard_size = 0.15f;
     billboard_axes();
-    const TextureSwitch second[] = {{50, find_texture("ZVE07.BMP")}};
+    const TextureSwitch second[] = {{50, texture_named("ZVE07.BMP")}};
     draw_sprite_batch(0, 100, second, [&](int j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
@@ -111,7 +112,7 @@ void scene_fog_tunnel_twist(int t)
     glFogf(GL_FOG_DENSITY, 0.1f);
     glEnable(GL_FOG);
     set_tube_color(t);
-    set_two_texture_units(find_texture("GEOMTEX1.BMP"), GL_MODULATE, caustic, GL_MODULATE);
+    set_two_texture_units(texture_named("GEOMTEX1.BMP"), GL_MODULATE, caustic, GL_MODULATE);
     glDisable(GL_DEPTH_TEST);
     draw_tube({TubeAxis::z, TubeUnits::two, 0.3f, 40, 0.125f, 0, 0.125f, float(-double(tf) * double(0.0003f))});
     glDisable(GL_FOG);
@@ -129,5 +130,5 @@ void scene_fog_tunnel_twist(int t)
     glPopMatrix();
 
     draw_stars(t, m);
-    draw_screen_strip_add(315, 450, 390, 122, find_texture("SCENE17.BMP"), 255);
+    draw_screen_strip_add(315, 450, 390, 122, texture_named("SCENE17.BMP"), 255);
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -14,6 +13,7 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void scene_gold_over_pyrite(int t)
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    set_two_texture_units(find_texture("PYRITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
+    set_two_texture_units(texture_named("PYRITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     WavingSheet wall;
     make_waving_sheet(wall, float(double(tf) * double(0.001f)), 0.1f, 0.015625f, 0, 0.015625f);
@@ -55,15 +55,15 @@ void scene_gold_over_pyrite(int t)
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("00_0001.BMP") + loop_frame(t, 150, 8));
+    bind_texture(texture_named("00_0001.BMP") + loop_frame(t, 150, 8));
     billboard_size = 0.1f;
     billboard_axes();
-    const TextureSwitch stream[] = {{100, find_texture("01_0001.BMP") + loop_frame(t, 100, 16)},
-                                    {200, find_texture("ZVE06.BMP")},
-                                    {300, find_texture("ZVE07.BMP")}};
+    const TextureSwitch stream[] = {{100, texture_named("01_0001.BMP") + loop_frame(t, 100, 16)},
+                                    {200, texture_named("ZVE06.BMP")},
+                                    {300, texture_named("ZVE07.BMP")}};
     draw_sprite_stream(tf, stream, t);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 
-    draw_screen_strip(170, 485, 182, 79, find_texture("SCENE23.BMP"), 192);
+    draw_screen_strip(170, 485, 182, 79, texture_named("SCENE23.BMP"), 192);
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -15,17 +14,16 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
+#include "state/random_fields.h"
 
 namespace {
-
-constexpr int leaf_glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
 
 void draw_leaf_square()
 {
     glEnable(GL_TEXTURE_2D);
     glDepthMask(GL_FALSE);
     glColor3ub(255, 255, 255);
-    bind_texture(find_texture("LEAFTEX.BMP"));
+    bind_texture(texture_named("LEAFTEX.BMP"));
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glBegin(GL_QUADS);
@@ -44,10 +42,10 @@ void draw_leaf_square()
 void draw_falling_stars(int t, float tf)
 {
     glDisable(GL_DEPTH_TEST);
-    bind_texture(find_texture("ZVE06.BMP"));
+    bind_texture(texture_named("ZVE06.BMP"));
     billboard_size = 0.12f;
     billboard_axes();
-    const TextureSwitch second[] = {{50, find_texture("ZVE07.BMP")}};
+    const TextureSwitch second[] = {{50, texture_named("ZVE07.BMP")}};
     draw_sprite_batch(0, 100, second, [&](int j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
@@ -63,9 +61,9 @@ void draw_glow_rings(float tf)
     billboard_size = float((std::sin(double(tf) * double(0.002f)) + 1) * double(0.05f) + double(0.1f));
     billboard_axes();
     glEnable(GL_BLEND);
-    bind_texture(find_texture("ZVE03.BMP"));
+    bind_texture(texture_named("ZVE03.BMP"));
     glEnable(GL_TEXTURE_2D);
-    for (int angle : leaf_glow_angles) {
+    for (int angle : glow_ring_angles) {
         const double r = angle * double(0.017479334f);
         const float x = float(double(0.12f) * std::cos(r)), z = float(double(0.12f) * std::sin(r));
         draw_billboard(x, -0.075f, z);
@@ -88,7 +86,7 @@ void scene_leaf_tube(int t)
     camera_look_at(float(double(0.35f) * std::cos(a)), 0.2f, float(double(0.35f) * std::sin(a)), 0, 0, 0, 0, 1, 0);
     main_camera.pitch(3);
 
-    set_two_texture_units(find_texture("LEAFTEX.BMP"), GL_REPLACE, caustic, GL_ADD);
+    set_two_texture_units(texture_named("LEAFTEX.BMP"), GL_REPLACE, caustic, GL_ADD);
     glEnable(GL_DEPTH_TEST);
     draw_tube({TubeAxis::y, TubeUnits::two, 0.5f, 32, 0.5f, 0, 0.5f, float(-double(tf) * double(0.0003f))});
 
@@ -105,5 +103,5 @@ void scene_leaf_tube(int t)
 
     const float shift = float(0.5 - double(tf) * double(0.0001f));
     constexpr CaptionBand bands[] = {{400, 0, 153}, {400, 153, 153}, {400, 306, 153}}; // y, first row, rows
-    draw_wide_caption(shift, find_texture("SCENE16.BMP"), 192, bands);
+    draw_wide_caption(shift, texture_named("SCENE16.BMP"), 192, bands);
 }

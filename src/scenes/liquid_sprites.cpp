@@ -29,7 +29,7 @@ void draw_backdrop(int t, float tf)
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
     glColor3ub(128, 128, 128);
-    set_two_texture_units(find_texture("CLOUDS.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_ADD);
+    set_two_texture_units(texture_named("CLOUDS.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     WavingSheet sheet;
     make_waving_sheet(sheet, float(double(tf) * double(sheet_phase_rate)), sheet_amplitude, 0.015625f, 0, 0.015625f);
@@ -59,8 +59,8 @@ void scene_liquid_sprites(int t)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     billboard_size = 0.1f;
-    const int glow = find_texture("00_0001.BMP") + loop_frame(t, 150, 8);
-    const int sparkle = find_texture("01_0001.BMP") + loop_frame(t, 100, 16);
+    const int glow = texture_named("00_0001.BMP") + loop_frame(t, 150, 8);
+    const int sparkle = texture_named("01_0001.BMP") + loop_frame(t, 100, 16);
     bind_texture(glow);
     billboard_axes();
     draw_rising_sprites(t, float(double(tf) * double(sprite_rise)), 1.5f, sparkle);
@@ -69,5 +69,5 @@ void scene_liquid_sprites(int t)
 
     const float o = float(0.5 - double(tf) * double(caption_speed));
     constexpr CaptionBand bands[] = {{450, 222, 72}, {450, 294, 72}, {450, 366, 72}}; // y, first row, rows
-    draw_wide_caption(o, find_texture("SCENE14.BMP"), 192, bands);
+    draw_wide_caption(o, texture_named("SCENE14.BMP"), 192, bands);
 }

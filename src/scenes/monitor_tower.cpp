@@ -8,7 +8,6 @@
 
 #include "assets/meshes.h"
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -16,14 +15,14 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
 
 constexpr int monitor_mesh = 8;
 constexpr int screen_group = 4; // the monitor's screen: "8BUKV-01.BMP" in the archive
 constexpr float tower_heights[] = {-1.1f, -0.55f, 0, 0.55f, 1.1f, 1.65f, 2.2f, 2.75f};
-constexpr int tower_glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
 
 void draw_falling_stars(int t, float d)
 {
@@ -55,7 +54,7 @@ void scene_monitor_tower(int t)
 
     // The screens show the letters in turn, a new one every 100 ms.
     meshes[monitor_mesh].groups[screen_group].texture_index = find_texture("8BUKV-01.BMP") + loop_frame(t, 100, 16);
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 100), 32.0));
+    const int caustic = caustic_texture(int(show_ms), 100);
     glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
     for (float y : tower_heights)
@@ -80,7 +79,7 @@ void scene_monitor_tower(int t)
     glEnable(GL_BLEND);
     bind_texture(find_texture("ZVE03.BMP"));
     glEnable(GL_TEXTURE_2D);
-    draw_glow_ring(tower_glow_angles, 0.7f, height);
+    draw_glow_ring(glow_ring_angles, 0.7f, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);

@@ -38,7 +38,7 @@ void draw_sky()
 {
     glColor3ub(255, 255, 255);
     reset_texture_matrix();
-    bind_texture(find_texture("NEBO.BMP"));
+    bind_texture(texture_named("NEBO.BMP"));
     glBegin(GL_QUADS);
     glTexCoord2f(1, 0);
     glVertex3f(-1.4f, 2.3f, 2);
@@ -65,7 +65,7 @@ void draw_sea(int t)
     glBlendFunc(GL_ONE, GL_ONE);
     const int d = caustic_frame(t, caustic_step_ms);
     const int next = d == 31 ? 0 : d + 1;
-    bind_texture(find_texture("CAUST00.BMP") + d);
+    bind_texture(texture_named("CAUST00.BMP") + d);
     const float e = float(double(t) * double(caustic_drift));
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -103,7 +103,7 @@ void draw_sea_caption(int t)
 {
     for (const CaptionStep& step : sea_captions)
         if (step.first <= t && t <= step.last) {
-            draw_screen_strip(144, 240, step.row, 64, find_texture("SCENE01.BMP"), caption_alpha(step, t));
+            draw_screen_strip(144, 240, step.row, 64, texture_named("SCENE01.BMP"), caption_alpha(step, t));
             return;
         }
 }
@@ -145,12 +145,12 @@ void scene_twisting_cloud_tunnel(int t)
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("CLOUDS.BMP"));
+    bind_texture(texture_named("CLOUDS.BMP"));
     const float z0 = float(double(t) * double(tunnel_speed));
     for (int n = tunnel_sheets; n >= 0; --n) {
         const float e = float(double(z0) - n * 0.5);
         if (-8 < e && e < 8)
             draw_turned_cloud_sheet(e, tf);
     }
-    draw_screen_strip_add(0, 410, 311, 160, find_texture("SCENE01.BMP"), 255);
+    draw_screen_strip_add(0, 410, 311, 160, texture_named("SCENE01.BMP"), 255);
 }

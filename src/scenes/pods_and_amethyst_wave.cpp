@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -16,7 +15,8 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void draw_disc()
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("CIRCL_01.BMP"));
+    bind_texture(texture_named("CIRCL_01.BMP"));
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex3f(-1.5f, -0.5f, -1.5f);
@@ -44,8 +44,8 @@ void draw_pod_asteroids(int t, float tf)
     billboard_size = 0.23f;
     billboard_axes();
     const float d2 = float(double(tf) * double(0.001f));
-    const int glows = find_texture("00_0001.BMP");
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int glows = texture_named("00_0001.BMP");
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int k = 0; k < 200; ++k) {
         const float* p = point_field[k];
         const double a = double(t + 20 * k) * double(0.001f);
@@ -58,7 +58,7 @@ void draw_pod_asteroids(int t, float tf)
 // The label fades in over a second from 3 s, holds four, fades out over one.
 void draw_pod_label(int t)
 {
-    const int caption = find_texture("SCENE23.BMP");
+    const int caption = texture_named("SCENE23.BMP");
     if (3'000 < t && t < 4'000)
         draw_screen_strip(150, 470, 0, 102, caption, (192 * t - 576'000) / 1'000);
     else if (4'000 < t && t < 8'000)
@@ -90,7 +90,7 @@ void draw_scroller(float tf)
     glColor4ub(255, 255, 255, 128);
     const char* pictures[2] = {"T_00.BMP", "T_01.BMP"};
     for (int n = 0; n < 2; ++n) {
-        bind_texture(find_texture(pictures[n]));
+        bind_texture(texture_named(pictures[n]));
         glBegin(GL_QUADS);
         for (const ScrollQuad& q : scroll_quads[n]) {
             const float top = float(double(l) + double(q.top)), bottom = float(double(l) + double(q.bottom));
@@ -116,7 +116,7 @@ void draw_scroller(float tf)
 void scene_pods_text_ring(int t)
 {
     const float tf = float(t);
-    draw_picture_backdrop(find_texture("HR.BMP"), true);
+    draw_picture_backdrop(texture_named("HR.BMP"), true);
 
     set_perspective(0);
     camera_look_at(0, 2, 3.5f, 0, 0, 1, 0, 1, 0);
@@ -128,8 +128,8 @@ void scene_pods_text_ring(int t)
     glDisable(GL_BLEND);
 
     draw_disc();
-    const int glow = find_texture("00_0001.BMP") + loop_frame(t, 150, 8);
-    const int sparkle = find_texture("01_0001.BMP") + loop_frame(t, 100, 16);
+    const int glow = texture_named("00_0001.BMP") + loop_frame(t, 150, 8);
+    const int sparkle = texture_named("01_0001.BMP") + loop_frame(t, 100, 16);
     bind_texture(glow);
     billboard_size = 0.1f;
     billboard_axes();
@@ -142,7 +142,7 @@ void scene_pods_text_ring(int t)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glRotatef(float(double(tf) * double(0.04f)), 0, 1, 0);
-    bind_texture(find_texture("TEXT.BMP"));
+    bind_texture(texture_named("TEXT.BMP"));
     draw_text_ring();
     glDisable(GL_BLEND);
 
@@ -156,7 +156,7 @@ void scene_amethyst_wave_scroller(int t)
     set_perspective(0);
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
-    set_two_texture_units(find_texture("AMETH.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
+    set_two_texture_units(texture_named("AMETH.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     WavingSheet sheet;

@@ -7,22 +7,22 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
 
 void draw_asteroids(int t, float m)
 {
     const double sway = double(0.3f) * std::sin(double(m) + double(3.14f));
-    const int glow = find_texture("00_0001.BMP") + int(std::fmod(double(show_ms / 150), 8.0));
-    const int caustic = find_texture("CAUST00.BMP") + int(std::fmod(double(show_ms / 50), 32.0));
+    const int glow = texture_named("00_0001.BMP") + int(std::fmod(double(show_ms / 150), 8.0));
+    const int caustic = caustic_texture(int(show_ms), 50);
     for (int j = 0; j < 200; ++j) {
         const float* p = point_field[j];
         const double b = double(t + 20 * j) * double(0.001f);
@@ -44,7 +44,7 @@ void scene_rippled_tunnel_asteroids(int t)
     glTranslatef(0, 0, -4); // no camera: the eye at the origin looking down −z
 
     glColor3ub(192, 192, 192);
-    bind_texture(find_texture("FURTEX.BMP"));
+    bind_texture(texture_named("FURTEX.BMP"));
     glDisable(GL_DEPTH_TEST);
     draw_tube({TubeAxis::z, TubeUnits::one, 0.3f, 32, 0.125f, 0, 0.125f, float(-double(tf) * double(0.0003f))});
     bind_texture(caustic_texture(t, 40));
@@ -76,5 +76,5 @@ void scene_rippled_tunnel_asteroids(int t)
 
     const float shift = float(0.5 - double(tf) * double(0.00008f));
     constexpr CaptionBand bands[] = {{440, 0, 119}, {440, 119, 119}, {440, 238, 119}}; // y, first row, rows
-    draw_wide_caption(shift, find_texture("SCENE17.BMP"), 255, bands, CaptionBlend::add);
+    draw_wide_caption(shift, texture_named("SCENE17.BMP"), 255, bands, CaptionBlend::add);
 }

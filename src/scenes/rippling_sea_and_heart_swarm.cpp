@@ -7,14 +7,15 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void scene_rippling_sea(int t)
     main_camera.pitch(3);
 
     glColor3ub(216, 216, 216);
-    set_two_texture_units(find_texture("SEA.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_ADD);
+    set_two_texture_units(texture_named("SEA.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     WavingSheet sea;
     make_waving_sheet(sea, float(double(tf) * double(0.001f)), 0.3f, 0.015625f, 0, 0.015625f);
@@ -51,7 +52,7 @@ void scene_rippling_sea(int t)
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_DEPTH_TEST);
     glColor3ub(255, 255, 255);
-    bind_texture(find_texture("PYRITE.BMP"));
+    bind_texture(texture_named("PYRITE.BMP"));
     WavingSheet pyrite;
     make_waving_sheet(pyrite, float(double(tf) * double(0.002f)), 0.4f, 0.015625f, 0, 0.015625f);
     pyrite.z = -0.1f;
@@ -66,7 +67,7 @@ void scene_heart_swarm(int t)
     glEnable(GL_TEXTURE_2D);
     glPushMatrix();
     set_ortho_2d();
-    set_two_texture_units(find_texture("PYRITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
+    set_two_texture_units(texture_named("PYRITE.BMP"), GL_REPLACE, caustic_texture(t, 40), GL_ADD);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     draw_full_screen_two_units(1, 0.5f);
@@ -88,7 +89,7 @@ void scene_heart_swarm(int t)
     }
 
     glEnable(GL_TEXTURE_2D);
-    const int caption = find_texture("SCENE22.BMP");
+    const int caption = texture_named("SCENE22.BMP");
     draw_screen_strip(144, 460, 393, 119, caption, 255);
     const int r = int(std::fmod(double(t), double(text_line_ms)));
     const int n = (t - r) / text_line_ms;

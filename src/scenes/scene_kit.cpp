@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
 #include "render/screen_strips.h"
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 constexpr float caption_fade_rate = 0.255f; // alpha a millisecond: 254 after 1000 ms
@@ -28,7 +29,7 @@ int caustic_frame(int t, int step_ms)
 
 int caustic_texture(int t, int step_ms)
 {
-    return find_texture("CAUST00.BMP") + caustic_frame(t, step_ms);
+    return texture_named("CAUST00.BMP") + caustic_frame(t, step_ms);
 }
 
 void sway_camera(float tf, const CameraSway& s)

@@ -15,6 +15,9 @@ int caustic_frame(int t, int step_ms);
 // Registry index of caustic frame (t / step_ms) mod 32.
 int caustic_texture(int t, int step_ms);
 
+// Where the six glows of the usual glow ring stand round it, in degrees.
+constexpr int glow_ring_angles[] = {0, 53, 120, 180, 233, 300};
+
 // The swaying camera of the tunnels, on main_camera after its look-at and 3° pitch:
 // pitch by pitch_deg × cos(t × pitch_rate), yaw by yaw_deg × sin(t × yaw_rate), roll
 // by roll_deg × sin(t × roll_rate_1) × cos(t × roll_rate_2); rates in radians a ms.

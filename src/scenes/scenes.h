@@ -28,6 +28,11 @@ void scene_text_ring(int t); // the junk heap (mesh 19), a column of asteroids, 
 void scene_pods_text_ring(int t); // the pods (meshes 16 and 17) over a glowing disc, rising sprites and asteroids, a ring of text
 void scene_amethyst_wave_scroller(int t); // a rippling amethyst sheet, the crown (mesh 20), a column of text scrolling up
 
+// The scene's function name without its "scene_", as tools label it; null for a
+// function that is not a scene.
+const char* scene_name(void (*scene)(int t));
+const char* scene_name(void (*scene)(int t, int mode));
+
 // A point turned by angle (radians) about y, then z, then x: the twist of the fog
 // tunnel's matches.
 struct Point3 {

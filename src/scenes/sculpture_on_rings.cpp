@@ -30,7 +30,7 @@ constexpr Disc ring_discs[] = {{-0.75f, 2.5f}, {-0.5f, 2}, {-0.25f, 1.5f}};
 
 void draw_discs(const char* texture, const Disc (&discs)[3])
 {
-    bind_texture(find_texture(texture));
+    bind_texture(texture_named(texture));
     glBegin(GL_QUADS);
     for (const Disc& d : discs) {
         glTexCoord2f(0, 0);
@@ -52,7 +52,7 @@ void draw_backdrop(int t, float tf)
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
     main_camera.pitch(3);
     glColor3ub(255, 255, 255);
-    set_two_texture_units(find_texture("TONNEL2.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_MODULATE);
+    set_two_texture_units(texture_named("TONNEL2.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_MODULATE);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     WavingSheet sheet;
@@ -94,5 +94,5 @@ void scene_sculpture_on_rings(int t, int mode)
     draw_sculpture_group(t, tf, mode);
     const float shift = float(1 - double(tf) * double(caption_speed));
     constexpr CaptionBand bands[] = {{450, 324, 77}, {450, 401, 77}}; // y, first row, rows
-    draw_wide_caption(shift, find_texture("SCENE10.BMP"), 192, bands);
+    draw_wide_caption(shift, texture_named("SCENE10.BMP"), 192, bands);
 }

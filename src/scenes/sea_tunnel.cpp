@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/transitions.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void scene_sea_tunnel(int t)
     glScalef(shake_factor, shake_factor, shake_factor); // the whole world throbs in the shake window
 
     glColor3ub(192, 192, 192);
-    set_two_texture_units(caustic_texture(t, 40), GL_MODULATE, find_texture("SEA.BMP"), GL_ADD);
+    set_two_texture_units(caustic_texture(t, 40), GL_MODULATE, texture_named("SEA.BMP"), GL_ADD);
     glEnable(GL_DEPTH_TEST);
     draw_outer_wall(w);
 
@@ -118,7 +118,7 @@ void scene_sea_tunnel(int t)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
     glColor3ub(128, 128, 128);
-    bind_texture(find_texture("LEAFTEX.BMP"));
+    bind_texture(texture_named("LEAFTEX.BMP"));
     draw_leaf_veil(w);
 
     glDisable(GL_BLEND);
@@ -126,7 +126,7 @@ void scene_sea_tunnel(int t)
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("00_0001.BMP") + loop_frame(t, 150, 8));
+    bind_texture(texture_named("00_0001.BMP") + loop_frame(t, 150, 8));
     billboard_size = 0.1f;
     billboard_axes();
     draw_drifting_sprites(t, w);
@@ -135,5 +135,5 @@ void scene_sea_tunnel(int t)
 
     const float shift = float(1 - double(tf) * double(caption_speed));
     constexpr CaptionBand bands[] = {{450, 246, 81}, {450, 327, 81}, {450, 408, 81}}; // y, first row, rows
-    draw_wide_caption(shift, find_texture("SCENE11.BMP"), 192, bands);
+    draw_wide_caption(shift, texture_named("SCENE11.BMP"), 192, bands);
 }

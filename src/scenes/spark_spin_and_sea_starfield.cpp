@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "assets/texture_registry.h"
-#include "host/start_show.h"
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
@@ -15,7 +14,9 @@
 #include "render/texture_units.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
-#include "show/frame_driver.h"
+#include "state/frame_state.h"
+#include "state/gl_entry_points.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void draw_sea_backdrop(int t)
     set_ortho_2d();
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    set_two_texture_units(find_texture("SEA.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_MODULATE);
+    set_two_texture_units(texture_named("SEA.BMP"), GL_MODULATE, caustic_texture(t, 40), GL_MODULATE);
     draw_full_screen_two_units(2, 0.5f); // the sea twice across, a quarter of the caustic frame
     active_texture_arb(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_2D);
@@ -41,10 +42,10 @@ void draw_sea_backdrop(int t)
 void draw_falling_stars(int t, float tf)
 {
     const float d = float(double(tf) * double(0.001f));
-    bind_texture(find_texture("ZVE06.BMP"));
+    bind_texture(texture_named("ZVE06.BMP"));
     billboard_size = 0.1f;
     billboard_axes();
-    const TextureSwitch second[] = {{100, find_texture("ZVE07.BMP")}};
+    const TextureSwitch second[] = {{100, texture_named("ZVE07.BMP")}};
     draw_sprite_batch(0, 200, second, [&](int i) {
         const float* p = point_field[i];
         const double b = double(t + 20 * i) * double(0.001f);
@@ -72,14 +73,14 @@ void scene_spark_spin(int t)
     glColor3ub(128, 128, 128);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bind_texture(find_texture("SPARKS.BMP"));
+    bind_texture(texture_named("SPARKS.BMP"));
     draw_sheet_fan(20, float(double(tf) * double(0.004f)));
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 
     const float shift = float(1 - double(tf) * double(0.00025f)); // 100 pixels a second
     constexpr CaptionBand bands[] = {{470, 0, 108}, {470, 108, 108}, {470, 216, 108}}; // y, first row, rows
-    draw_wide_caption(shift, find_texture("SCENE10.BMP"), 255, bands);
+    draw_wide_caption(shift, texture_named("SCENE10.BMP"), 255, bands);
 }
 
 void scene_sea_starfield(int t)
@@ -106,10 +107,9 @@ void scene_sea_starfield(int t)
     billboard_size = float((std::sin(double(tf) * double(0.002f)) + 1) * double(0.05f) + double(0.75f));
     billboard_axes();
     glEnable(GL_BLEND);
-    bind_texture(find_texture("ZVE03.BMP"));
+    bind_texture(texture_named("ZVE03.BMP"));
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
-    constexpr int glow_angles[] = {0, 53, 120, 180, 233, 300}; // degrees
-    draw_glow_ring(glow_angles, 0.85f, -0.075f);
+    draw_glow_ring(glow_ring_angles, 0.85f, -0.075f);
     glEnable(GL_DEPTH_TEST);
 }

@@ -175,3 +175,25 @@ bool edge_overlay_shown(uint32_t show_ms)
 {
     return show_ms < edge_overlay_gap_first || show_ms > edge_overlay_gap_last;
 }
+
+namespace {
+
+std::string call_label(const SceneCall& call)
+{
+    if (call.scene_with_mode)
+        return std::string(scene_name(call.scene_with_mode)) + " (mode " + std::to_string(call.mode) + ")";
+    const char* name = scene_name(call.scene);
+    return name ? name : "?";
+}
+
+} // namespace
+
+std::string schedule_label(uint32_t show_ms)
+{
+    const ScheduleEntry* e = schedule_entry_at(show_ms);
+    if (!e)
+        return "(no scene)";
+    if (is_crossfade(*e))
+        return "crossfade " + call_label(e->outgoing) + " -> " + call_label(e->incoming);
+    return call_label(e->incoming);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <span>
 
 // One scene call: the scene function and the offset its scene time counts from.
@@ -55,6 +56,9 @@ bool in_window(uint32_t first, uint32_t last, uint32_t show_ms);
 // The entry whose window holds show_ms, or null where no scene runs.
 const ScheduleEntry* schedule_entry_at(uint32_t show_ms);
 bool is_crossfade(const ScheduleEntry& entry);
+// What the schedule draws at show_ms, for tools: a scene's name (with its mode
+// where it takes one), "crossfade A -> B", or "(no scene)".
+std::string schedule_label(uint32_t show_ms);
 // Signed scene time: show_ms minus the call's offset.
 int scene_time(const SceneCall& call, uint32_t show_ms);
 // Milliseconds since a crossfade's window opened: 1 … 500.

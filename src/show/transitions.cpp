@@ -6,15 +6,13 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "assets/texture_registry.h"
-#include "host/host.h"
-#include "host/start_show.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
-#include "show/frame_driver.h"
-
-float shake_factor = 1.0f;
+#include "state/frame_state.h"
+#include "state/random_fields.h"
 
 namespace {
 
@@ -35,12 +33,14 @@ constexpr ShakeWindow shake_windows[] = {
     {161'001,   162'499,   161'000,   0.45f,     0.0003f},
     {179'001,   179'999,   179'000,   0.4f,      0.0004f},
 };
+static_assert(std::size(shake_windows) == 4, "the shake factor swings in four windows");
 
 // Show times at which an 800 ms burst of glitch lines starts.
 constexpr uint32_t glitch_line_starts[] = {
     233'500, 239'000, 244'500, 250'000, 256'000, 261'000, 267'000, 272'500, 283'500, 289'000,
     295'000, 306'000, 311'500, 317'000, 348'500, 351'000, 355'500, 361'500, 367'500,
 };
+static_assert(std::size(glitch_line_starts) == 19, "nineteen bursts of glitch lines");
 constexpr uint32_t glitch_burst_ms = 800;
 constexpr int glitch_opaque_ms = 600;     // then the lines fade in again from nearly clear
 constexpr float glitch_fade_step = 0.005f; // opacity a millisecond after the opaque part
@@ -185,7 +185,7 @@ void draw_edge_overlay()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor3ub(255, 255, 255);
     set_ortho_2d();
-    bind_texture(find_texture("EDGES.BMP"));
+    bind_texture(texture_named("EDGES.BMP"));
     // Each corner's texture coordinates go before the corner itself, so the outer
     // tenth of the mask lands on the outer tenth of the screen.
     glBegin(GL_QUADS);

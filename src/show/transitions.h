@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// Uniform scale that four scenes apply to their 3D drawing; 1.0 outside its windows.
-extern float shake_factor;
-
 // The three steps around a crossfade's two scene calls.
 void crossfade_begin();
 void crossfade_capture();

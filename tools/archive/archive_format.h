@@ -4,6 +4,7 @@
 // touch and report the entry and offset of the first fault.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@ constexpr size_t max_mesh_elements = 20'000; // vertices and faces per mesh
 constexpr size_t max_groups = 200;
 constexpr size_t max_group_name_length = 12;
 constexpr int max_image_side = 512;
+// The largest blobs and files the formats can describe within the limits above.
+constexpr size_t max_bmp_size = bmp_header_size + 3 * size_t(max_image_side) * size_t(max_image_side);
+constexpr size_t max_mesh_size =
+    6 + max_groups * (2 + max_group_name_length + 1) + max_mesh_elements * (14 + 6); // header, groups, vertices, faces
+constexpr size_t max_archive_size =
+    2 + max_entries * (max_name_length + 1 + 2 + 4) + max_entries * std::max(max_bmp_size, max_mesh_size);
 
 struct Entry {
     std::string name;

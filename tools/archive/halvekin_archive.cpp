@@ -1,6 +1,10 @@
 // halvekin-archive: lists, extracts, packs, verifies and previews the show's
 // resources (the texture archive, the mesh archive and the loading picture).
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include "archive_format.h"
+#include "command_line.h"
+#include "output_file.h"
 #include "show_names.h"
 
 #include <stb/stb_image_write.h>
@@ -22,46 +28,65 @@ using namespace archive_format;
 
 namespace {
 
-const char* const usage =
-    "usage: halvekin-archive COMMAND ...\n"
+constexpr command_line::Option options[] = {
+    {"kind", "KIND", "for verify: textures, meshes or picture"},
+    {"force", nullptr, "for extract: replace files that already exist in DIR"},
+};
+
+const command_line::Program program = {
+    "halvekin-archive", "COMMAND ARGUMENT...",
+    "Lists, extracts, packs, verifies and previews the show's resources.", options, 1, 3,
+    "Commands:\n"
     "  list FILE                 each entry: name, flag, size; pictures w x h, meshes faces/vertices/groups\n"
-    "  extract FILE DIR          pictures as .bmp, meshes as Wavefront .obj + .mtl, and DIR/order.txt\n"
+    "  extract FILE DIR          pictures as .bmp, meshes as Wavefront .obj + .mtl, and DIR/order.txt;\n"
+    "                            files already in DIR are kept unless --force is given\n"
     "  pack DIR OUT              the inverse of extract: the entries named in DIR/order.txt, in that order\n"
     "  verify FILE --kind textures|meshes|picture\n"
     "                            checks a resource against the show's formats, names and capacities\n"
-    "  sheet FILE OUT.png        a contact sheet of every picture in a texture archive (or the picture)\n";
+    "  sheet FILE OUT.png        a contact sheet of every picture in a texture archive (or the picture)\n"
+    "OUT may be - for the standard output.\n"};
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "halvekin-archive: %s\n", message.c_str());
-    return 1;
+    return command_line::failure(program, message);
 }
 
-std::optional<std::vector<uint8_t>> read_file(const std::string& path)
+// Inputs larger than this are refused before they are read: far beyond any .obj or
+// order.txt that the format's limits of 20 000 vertices and faces and 500 entries allow.
+constexpr size_t max_text_input = 64u << 20;
+
+// The whole of a regular file no larger than max_size; a device, a directory or a
+// larger file is refused before anything is read.
+std::optional<std::vector<uint8_t>> read_input(const std::string& path, size_t max_size, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        why = path + ": " + std::strerror(errno);
         return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Writes through a temporary name and renames at the end, so a failure leaves nothing.
-bool write_file(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".part";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
     }
-    return true;
+    if (!S_ISREG(info.st_mode)) {
+        why = path + (S_ISDIR(info.st_mode) ? ": is a directory, not a file" : ": is not a regular file");
+        return std::nullopt;
+    }
+    if (uint64_t(info.st_size) > max_size) {
+        why = path + ": is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(max_size) +
+              " the format can hold";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(size_t(info.st_size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())) ||
+        in.peek() != std::char_traits<char>::eof()) {
+        why = path + ": cannot be read whole";
+        return std::nullopt;
+    }
+    return bytes;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+// Where a command's summary goes: stderr when the output itself is on stdout.
+FILE* summary_stream(const std::string& out)
 {
-    return write_file(path, std::string(bytes.begin(), bytes.end()));
+    return out == "-" ? stderr : stdout;
 }
 
 bool is_picture_name(const std::string& name)
@@ -70,20 +95,24 @@ bool is_picture_name(const std::string& name)
 }
 
 // The file as entries: an archive's entries, or one entry for a bare picture.
-std::optional<Error> load(const std::string& path, std::vector<Entry>& entries, bool& bare_picture)
+// Refusals come back as one line naming the file.
+std::optional<std::string> load(const std::string& path, std::vector<Entry>& entries, bool& bare_picture)
 {
-    const auto data = read_file(path);
+    std::string why;
+    const auto data = read_input(path, max_archive_size, why);
     if (!data)
-        return Error{"cannot read the file", "", 0};
+        return why;
     bare_picture = data->size() >= 2 && (*data)[0] == 'B' && (*data)[1] == 'M';
     if (bare_picture) {
         Image image;
         if (auto e = read_bmp(data->data(), data->size(), 0, image))
-            return e;
+            return path + ": " + e->describe();
         entries = {{fs::path(path).filename().string(), 1, *data}};
         return std::nullopt;
     }
-    return read_archive(*data, entries);
+    if (auto e = read_archive(*data, entries))
+        return path + ": " + e->describe();
+    return std::nullopt;
 }
 
 // Offset of each entry's blob in its file, for error messages.
@@ -110,7 +139,7 @@ int list(const std::string& path)
     std::vector<Entry> entries;
     bool bare = false;
     if (auto e = load(path, entries, bare))
-        return fail(path + ": " + e->describe());
+        return fail(*e);
     const auto offsets = blob_offsets(entries, bare);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
@@ -167,7 +196,9 @@ std::string mesh_to_mtl(const Mesh& mesh)
 }
 
 // Reads an .obj written by extract back into a mesh; positions and texture
-// coordinates return to their exact fixed-point and byte values.
+// coordinates return to their exact fixed-point and byte values. Everything the
+// mesh format cannot hold (more than 20 000 vertices or faces, more than 200
+// groups, a group without faces) is refused with its line.
 std::optional<std::string> obj_to_mesh(const std::string& text, Mesh& mesh)
 {
     mesh = Mesh{};
@@ -175,7 +206,9 @@ std::optional<std::string> obj_to_mesh(const std::string& text, Mesh& mesh)
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    int last_usemtl = 0;
     auto fixed = [](double v) { return v >= 0 && v <= 65535.0 * 65535.0; };
+    const std::string limit = std::to_string(max_mesh_elements);
     while (std::getline(in, line)) {
         ++number;
         std::istringstream l(line);
@@ -186,20 +219,32 @@ std::optional<std::string> obj_to_mesh(const std::string& text, Mesh& mesh)
             double x, y, z;
             if (!(l >> x >> y >> z) || !fixed(x * 65535) || !fixed(y * 65535) || !fixed(z * 65535))
                 return where + "a vertex needs three coordinates from 0 to 65535";
+            if (mesh.vertices.size() == max_mesh_elements)
+                return where + "more than " + limit + " vertices, the most a mesh holds";
             mesh.vertices.push_back({uint32_t(std::llround(x * 65535)), uint32_t(std::llround(y * 65535)),
                                      uint32_t(std::llround(z * 65535)), 0, 0});
         } else if (kind == "vt") {
             double u, v;
             if (!(l >> u >> v) || u < 0 || v < 0 || u * 256 > 255.5 || v * 256 > 255.5)
                 return where + "a texture coordinate needs u and v from 0 to 255/256";
+            if (uvs.size() == max_mesh_elements)
+                return where + "more than " + limit + " texture coordinates, the most a mesh holds";
             uvs.push_back({u, v});
         } else if (kind == "usemtl") {
             std::string name;
             l >> name;
             if (name.empty() || name.size() > max_group_name_length)
                 return where + "a material name of 1 to 12 characters is needed";
+            if (!mesh.groups.empty() && mesh.groups.back().first_face == mesh.face_count())
+                return where + "a usemtl line right after another, from line " + std::to_string(last_usemtl) +
+                       ": every group needs a face";
+            if (mesh.groups.size() == max_groups)
+                return where + "more than " + std::to_string(max_groups) + " groups, the most a mesh holds";
             mesh.groups.push_back({uint16_t(mesh.face_count()), name});
+            last_usemtl = number;
         } else if (kind == "f") {
+            if (mesh.face_count() == max_mesh_elements)
+                return where + "more than " + limit + " faces, the most a mesh holds";
             for (int k = 0; k < 3; ++k) {
                 std::string corner;
                 l >> corner;
@@ -208,9 +253,9 @@ std::optional<std::string> obj_to_mesh(const std::string& text, Mesh& mesh)
                 const long ti = slash == std::string::npos ? vi : std::strtol(corner.c_str() + slash + 1, nullptr, 10);
                 if (vi < 1 || vi != ti)
                     return where + "faces are triangles whose corners use one index for position and texture";
+                if (vi > long(max_mesh_elements))
+                    return where + "index beyond " + limit;
                 mesh.indices.push_back(uint16_t(vi - 1));
-                if (vi > 65535)
-                    return where + "index beyond 65535";
             }
             std::string extra;
             if (l >> extra)
@@ -228,18 +273,87 @@ std::optional<std::string> obj_to_mesh(const std::string& text, Mesh& mesh)
             return std::string("a face uses a vertex that does not exist");
     if (mesh.groups.empty() || mesh.groups.front().first_face != 0)
         return std::string("the first face must follow a usemtl line");
+    if (mesh.groups.back().first_face == mesh.face_count())
+        return "line " + std::to_string(last_usemtl) + ": a usemtl line with no face after it";
     return std::nullopt;
 }
 
-int extract(const std::string& path, const std::string& dir)
+// An entry name that extract may turn into a file: one plain name, which stays in
+// DIR on every system (no separator, no drive, no "..", no control character).
+bool is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name.find("..") == std::string::npos &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '/' || c == '\\' || c == ':' || std::iscntrl(uint8_t(c)); });
+}
+
+// Offset of each entry's name in the archive's directory, for error messages.
+std::vector<size_t> name_offsets(const std::vector<Entry>& entries)
+{
+    std::vector<size_t> offsets;
+    size_t at = 2;
+    for (const Entry& e : entries) {
+        offsets.push_back(at);
+        at += e.name.size() + 1 + 2 + 4;
+    }
+    return offsets;
+}
+
+// The files extract writes for one entry.
+std::vector<std::string> files_of(const Entry& e, bool bare)
+{
+    if (is_picture_name(e.name) || bare)
+        return {e.name};
+    return {e.name + ".obj", e.name + ".mtl"};
+}
+
+// Every name plain and every target free (or, with force, a regular file to
+// replace), checked before anything is written.
+std::optional<std::string> check_targets(const std::string& path, const std::vector<Entry>& entries, bool bare,
+                                         const fs::path& dir, bool force)
+{
+    const auto offsets = name_offsets(entries);
+    std::vector<std::string> targets;
+    if (!bare)
+        targets.push_back("order.txt");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!is_plain_name(entries[i].name))
+            return path + ": " + Error{"is not a plain file name; it would be written outside " + dir.string(),
+                                       entries[i].name, bare ? 0 : offsets[i]}
+                                     .describe();
+        for (const std::string& f : files_of(entries[i], bare))
+            targets.push_back(f);
+    }
+    std::vector<std::string> sorted = targets;
+    std::sort(sorted.begin(), sorted.end());
+    if (const auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end())
+        return path + ": two entries would both be written to " + (dir / *twice).string();
+    for (const std::string& t : targets) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(dir / t, ec);
+        if (!fs::exists(status))
+            continue;
+        if (!fs::is_regular_file(status))
+            return (dir / t).string() + ": exists and is not a regular file; not replaced";
+        if (!force)
+            return (dir / t).string() + ": exists; give --force to replace it";
+    }
+    return std::nullopt;
+}
+
+int extract(const std::string& path, const std::string& dir, bool force)
 {
     std::vector<Entry> entries;
     bool bare = false;
     if (auto e = load(path, entries, bare))
-        return fail(path + ": " + e->describe());
+        return fail(*e);
     const auto offsets = blob_offsets(entries, bare);
+    if (auto e = check_targets(path, entries, bare, dir, force))
+        return fail(*e);
     std::error_code ec;
     fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir))
+        return fail("cannot make the directory " + dir + (ec ? ": " + ec.message() : ""));
     std::string order;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
@@ -249,58 +363,90 @@ int extract(const std::string& path, const std::string& dir)
             Image image;
             if (auto err = with_entry(read_bmp(e.blob.data(), e.blob.size(), offsets[i], image), e.name))
                 return fail(path + ": " + err->describe());
-            if (!write_file(base, e.blob))
-                return fail("cannot write " + base);
+            if (auto err = write_whole_output(base, e.blob))
+                return fail(*err);
         } else {
             Mesh mesh;
             if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh), e.name))
                 return fail(path + ": " + err->describe());
-            if (!write_file(base + ".obj", mesh_to_obj(mesh, e.name)) || !write_file(base + ".mtl", mesh_to_mtl(mesh)))
-                return fail("cannot write " + base + ".obj");
+            if (auto err = write_whole_output(base + ".obj", mesh_to_obj(mesh, e.name)))
+                return fail(*err);
+            if (auto err = write_whole_output(base + ".mtl", mesh_to_mtl(mesh)))
+                return fail(*err);
         }
     }
-    if (!bare && !write_file((fs::path(dir) / "order.txt").string(), order))
-        return fail("cannot write the order file in " + dir);
+    if (!bare)
+        if (auto err = write_whole_output((fs::path(dir) / "order.txt").string(), order))
+            return fail(*err);
     std::printf("%zu entries extracted into %s\n", entries.size(), dir.c_str());
     return 0;
 }
 
+// One entry of DIR/order.txt (named at line) read, checked and made into an entry.
+std::optional<std::string> pack_entry(const fs::path& dir, const std::string& name, int line, Entry& entry)
+{
+    const std::string where = (dir / "order.txt").string() + ": line " + std::to_string(line) + ": ";
+    if (name.size() > max_name_length)
+        return where + "the name \"" + name + "\" is longer than 99 characters";
+    if (!is_plain_name(name))
+        return where + "\"" + name + "\" is not a plain file name in " + dir.string();
+    std::string why;
+    if (is_picture_name(name)) {
+        const auto bytes = read_input((dir / name).string(), max_bmp_size, why);
+        if (!bytes)
+            return why;
+        Image image;
+        if (auto err = read_bmp(bytes->data(), bytes->size(), 0, image))
+            return (dir / name).string() + ": " + err->describe();
+        entry = {name, 1, *bytes};
+        return std::nullopt;
+    }
+    const std::string obj = (dir / (name + ".obj")).string();
+    const auto text = read_input(obj, max_text_input, why);
+    if (!text)
+        return why;
+    Mesh mesh;
+    if (auto err = obj_to_mesh(std::string(text->begin(), text->end()), mesh))
+        return obj + ": " + *err;
+    entry = {name, 1, write_mesh(mesh)};
+    // The same reader list and the show use: what pack writes, they accept.
+    Mesh again;
+    if (auto err = read_mesh(entry.blob.data(), entry.blob.size(), 0, again))
+        return obj + ": does not make a valid mesh: " + err->describe();
+    return std::nullopt;
+}
+
 int pack(const std::string& dir, const std::string& out)
 {
-    const auto order = read_file((fs::path(dir) / "order.txt").string());
+    std::string why;
+    const auto order = read_input((fs::path(dir) / "order.txt").string(), max_text_input, why);
     if (!order)
-        return fail(dir + ": no order.txt (one entry name a line, in archive order)");
+        return fail(why + " (order.txt names one entry a line, in archive order)");
     std::vector<Entry> entries;
     std::istringstream names(std::string(order->begin(), order->end()));
     std::string name;
+    int line = 0;
     while (std::getline(names, name)) {
+        ++line;
         if (name.empty())
             continue;
-        if (name.size() > max_name_length)
-            return fail("order.txt: the name \"" + name + "\" is longer than 99 characters");
-        if (is_picture_name(name)) {
-            const auto bytes = read_file((fs::path(dir) / name).string());
-            if (!bytes)
-                return fail("cannot read " + name + " in " + dir);
-            Image image;
-            if (auto err = read_bmp(bytes->data(), bytes->size(), 0, image))
-                return fail((fs::path(dir) / name).string() + ": " + err->describe());
-            entries.push_back({name, 1, *bytes});
-        } else {
-            const auto text = read_file((fs::path(dir) / (name + ".obj")).string());
-            if (!text)
-                return fail("cannot read " + name + ".obj in " + dir);
-            Mesh mesh;
-            if (auto err = obj_to_mesh(std::string(text->begin(), text->end()), mesh))
-                return fail(name + ".obj: " + *err);
-            entries.push_back({name, 1, write_mesh(mesh)});
-        }
+        if (entries.size() == max_entries)
+            return fail((fs::path(dir) / "order.txt").string() + ": line " + std::to_string(line) +
+                        ": more than 500 entries");
+        Entry entry;
+        if (auto err = pack_entry(dir, name, line, entry))
+            return fail(*err);
+        entries.push_back(std::move(entry));
     }
-    if (entries.empty() || entries.size() > max_entries)
-        return fail("order.txt: 1 to 500 entries are needed");
-    if (!write_file(out, write_archive(entries)))
-        return fail("cannot write " + out);
-    std::printf("%zu entries packed into %s\n", entries.size(), out.c_str());
+    if (entries.empty())
+        return fail((fs::path(dir) / "order.txt").string() + ": names no entry; 1 to 500 are needed");
+    const std::vector<uint8_t> archive = write_archive(entries);
+    std::vector<Entry> again;
+    if (auto err = read_archive(archive, again))
+        return fail(out + ": would not be a valid archive: " + err->describe());
+    if (auto err = write_whole_output(out, archive))
+        return fail(*err);
+    std::fprintf(summary_stream(out), "%zu entries packed into %s\n", entries.size(), out.c_str());
     return 0;
 }
 
@@ -367,11 +513,11 @@ std::optional<std::string> verify_meshes(const std::vector<Entry>& entries, cons
 int verify(const std::string& path, const std::string& kind)
 {
     if (kind != "textures" && kind != "meshes" && kind != "picture")
-        return fail("--kind must be textures, meshes or picture");
+        return command_line::usage_error(program, "--kind must be textures, meshes or picture, not '" + kind + "'");
     std::vector<Entry> entries;
     bool bare = false;
     if (auto e = load(path, entries, bare))
-        return fail(path + ": " + e->describe());
+        return fail(*e);
     if ((kind == "picture") != bare)
         return fail(path + ": " + (bare ? "is a bare picture, not an archive" : "is an archive, not a bare picture"));
     const auto offsets = blob_offsets(entries, bare);
@@ -420,15 +566,42 @@ const std::map<char, const char*>& label_font()
     return glyphs;
 }
 
+// The PNG encoder's output, collected for one checked write.
+void append_bytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// Draws name under the cell at (x0, y0) in the label font, in capitals, cut at the cell's edge.
+void draw_label(std::vector<uint8_t>& pixels, int width, int x0, int y0, int cell, const std::string& name)
+{
+    int pen = x0 + 2;
+    for (char c : name) {
+        const auto g = label_font().find(char(std::toupper(uint8_t(c))));
+        if (g != label_font().end())
+            for (int gy = 0; gy < 7; ++gy)
+                for (int gx = 0; gx < 5; ++gx)
+                    if (g->second[gy * 5 + gx] == '1' && pen + gx < x0 + cell)
+                        std::memset(&pixels[(size_t(y0 + cell + 2 + gy) * size_t(width) + size_t(pen + gx)) * 3],
+                                    230, 3);
+        pen += 6;
+    }
+}
+
 int sheet(const std::string& path, const std::string& out)
 {
     std::vector<Entry> entries;
     bool bare = false;
     if (auto e = load(path, entries, bare))
-        return fail(path + ": " + e->describe());
+        return fail(*e);
+    if (entries.empty())
+        return fail(path + ": holds no pictures; no sheet to make");
     const auto offsets = blob_offsets(entries, bare);
-    constexpr int cell = 128, label = 12, columns = 10;
-    const int rows = int((entries.size() + columns - 1) / columns);
+    // Cells of 128 pixels and a label line, ten a row; fewer pictures, fewer columns.
+    constexpr int cell = 128, label = 12, max_columns = 10;
+    const int columns = int(std::min<size_t>(max_columns, entries.size()));
+    const int rows = int((entries.size() + size_t(columns) - 1) / size_t(columns));
     const int width = columns * cell, height = rows * (cell + label);
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3, 24);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -438,55 +611,73 @@ int sheet(const std::string& path, const std::string& out)
         if (auto err = with_entry(read_bmp(entries[i].blob.data(), entries[i].blob.size(), offsets[i], image),
                                   entries[i].name))
             return fail(path + ": " + err->describe());
-        const int x0 = int(i % columns) * cell, y0 = int(i / columns) * (cell + label);
+        const int x0 = int(i % size_t(columns)) * cell, y0 = int(i / size_t(columns)) * (cell + label);
         for (int y = 0; y < cell - 4; ++y)
             for (int x = 0; x < cell - 4; ++x) {
                 const int sx = x * image.width / (cell - 4), sy = y * image.height / (cell - 4);
                 std::memcpy(&pixels[(size_t(y0 + y + 2) * size_t(width) + size_t(x0 + x + 2)) * 3],
                             &image.rgb[(size_t(sy) * size_t(image.width) + size_t(sx)) * 3], 3);
             }
-        int pen = x0 + 2;
-        for (char c : entries[i].name) {
-            const auto g = label_font().find(c);
-            if (g != label_font().end())
-                for (int gy = 0; gy < 7; ++gy)
-                    for (int gx = 0; gx < 5; ++gx)
-                        if (g->second[gy * 5 + gx] == '1' && pen + gx < x0 + cell)
-                            std::memset(&pixels[(size_t(y0 + cell + 2 + gy) * size_t(width) + size_t(pen + gx)) * 3],
-                                        230, 3);
-            pen += 6;
-        }
+        draw_label(pixels, width, x0, y0, cell, entries[i].name);
     }
-    const std::string temporary = out + ".part";
-    if (!stbi_write_png(temporary.c_str(), width, height, 3, pixels.data(), width * 3) ||
-        std::rename(temporary.c_str(), out.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail("cannot write " + out);
-    }
-    std::printf("%zu pictures on %s\n", entries.size(), out.c_str());
+    std::vector<uint8_t> png;
+    if (!stbi_write_png_to_func(append_bytes, &png, width, height, 3, pixels.data(), width * 3))
+        return fail("cannot encode " + out);
+    if (auto err = write_whole_output(out, png))
+        return fail(*err);
+    std::fprintf(summary_stream(out), "%zu pictures on %s\n", entries.size(), out.c_str());
     return 0;
+}
+
+// One command: its name, its operands after the name, the one option it takes, and
+// what runs it with its operands.
+using Args = std::vector<std::string>;
+struct Command {
+    const char* name;
+    const char* operands;
+    size_t operand_count;
+    const char* option; // the option this command takes, or null
+    bool option_required;
+    int (*run)(const Args& a, const command_line::Parsed& parsed);
+};
+
+constexpr Command commands[] = {
+    {"list", "FILE", 1, nullptr, false, [](const Args& a, const command_line::Parsed&) { return list(a[0]); }},
+    {"extract", "FILE DIR", 2, "force", false,
+     [](const Args& a, const command_line::Parsed& p) { return extract(a[0], a[1], p.has("force")); }},
+    {"pack", "DIR OUT", 2, nullptr, false, [](const Args& a, const command_line::Parsed&) { return pack(a[0], a[1]); }},
+    {"verify", "FILE --kind KIND", 1, "kind", true,
+     [](const Args& a, const command_line::Parsed& p) { return verify(a[0], p.value("kind")); }},
+    {"sheet", "FILE OUT.png", 2, nullptr, false,
+     [](const Args& a, const command_line::Parsed&) { return sheet(a[0], a[1]); }},
+};
+
+int archive_main(int argc, char** argv)
+{
+    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
+    if (parsed.exit_status)
+        return *parsed.exit_status;
+    const std::string& name = parsed.operands[0];
+    const auto c = std::find_if(std::begin(commands), std::end(commands), [&](const Command& c) { return name == c.name; });
+    if (c == std::end(commands))
+        return command_line::usage_error(program, "unknown command '" + name + "'");
+    const std::vector<std::string> args(parsed.operands.begin() + 1, parsed.operands.end());
+    const std::string synopsis = name + " " + c->operands;
+    if (args.size() > c->operand_count)
+        return command_line::usage_error(program, "unexpected argument '" + args[c->operand_count] + "' to " + synopsis);
+    if (args.size() < c->operand_count)
+        return command_line::usage_error(program, "missing operand: " + synopsis);
+    for (const auto& [option, value] : parsed.values)
+        if (!c->option || option != c->option)
+            return command_line::usage_error(program, "--" + option + " does not apply to " + name);
+    if (c->option_required && !parsed.has(c->option))
+        return command_line::usage_error(program, "missing --" + std::string(c->option) + ": " + synopsis);
+    return c->run(args, parsed);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(usage, args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
-    }
-    const std::string& command = args[0];
-    if (command == "list" && args.size() == 2)
-        return list(args[1]);
-    if (command == "extract" && args.size() == 3)
-        return extract(args[1], args[2]);
-    if (command == "pack" && args.size() == 3)
-        return pack(args[1], args[2]);
-    if (command == "verify" && args.size() == 4 && args[2] == "--kind")
-        return verify(args[1], args[3]);
-    if (command == "sheet" && args.size() == 3)
-        return sheet(args[1], args[2]);
-    std::fputs(usage, stderr);
-    return 2;
+    return command_line::guarded_main(program, archive_main, argc, argv);
 }

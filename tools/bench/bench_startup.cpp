@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/resources.h"
+#include "command_line.h"
 #include "assets/texture_registry.h"
 #include "host/host.h"
 #include "host/start_show.h"
+#include "state/random_fields.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,21 +55,27 @@ double floor_once(const std::vector<int>& sides)
     return now_ms() - start;
 }
 
-} // namespace
+constexpr command_line::Option options[] = {
+    {"runs", "N", "start-ups to time, 1 to 1000 (default 5); the medians are printed"},
+};
 
-int main(int argc, char** argv)
+const command_line::Program program = {
+    "halvekin-bench-startup", "",
+    "Times the show's start-up (decoding and uploading its pictures, building its meshes) on Mesa's offscreen\n"
+    "context, against the floor of copying the same bytes and uploading the same pixels.",
+    options, 0, 0};
+
+int bench(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const char* why = nullptr;
-    if (!platform_init(&why) || !platform_create_window("bench", 0, 0, 800, 600, &why) ||
-        !platform_create_gl_context(&why)) {
-        std::fprintf(stderr, "halvekin-bench-startup: no OpenGL context: %s\n", why ? why : "");
-        return 1;
-    }
-    client_rect = {0, 0, 800, 600};
-    init_gl_state(800, 600);
+    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
+    if (parsed.exit_status)
+        return *parsed.exit_status;
+    const auto runs_given = command_line::integer_option(program, parsed, "runs", 1, 1000, 5);
+    if (!runs_given)
+        return command_line::usage_status;
+    const int runs = int(*runs_given);
+    if (!open_show_window("bench") || !context_ready)
+        return command_line::failure(program, "no offscreen OpenGL context");
 
     std::vector<double> startup, floor;
     std::vector<int> sides;
@@ -99,4 +108,11 @@ int main(int argc, char** argv)
     std::printf("ratio: %.2f\n", s / f);
     platform_shutdown();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return command_line::guarded_main(program, bench, argc, argv);
 }

@@ -1,6 +1,7 @@
 // halvekin-capture: renders the show offscreen on a virtual clock, frame-exact:
 // single frames as PNG, stretches as PNG sequences or MP4 with the music, and a
-// per-scene benchmark. It runs the show's own start_show and render_frame.
+// per-scene benchmark. It runs the show's own start_show and draw_frame on the
+// offscreen backend.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -25,10 +26,10 @@
 
 #include <stb/stb_image_write.h>
 
+#include "capture/frame_stats.h"
 #include "host/host.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
-#include "scenes/scenes.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"
 
@@ -47,6 +48,10 @@ const char* const usage = R"(usage:
       video time 0 is show time A; without music.mp3 the video is silent
   halvekin-capture --from A --to B [--fps N] --out DIR
       the same frames as a PNG sequence
+  halvekin-capture --stats (--at MS ... | --from A --to B [--fps N]) [--out DIR]
+      prints, for every frame, the share of the central 640 x 480 pixels clipped
+      to white (luma >= 97 %) and the mean luma, then a table of both per entry
+      of the scene schedule; with --out DIR the PNGs are written as well
   halvekin-capture --bench [--from A] [--to B] [--fps N] [--json FILE]
       renders the stretch as fast as it can and prints, for every entry of the
       scene schedule it meets (crossfades as their own rows), the median and 95th
@@ -59,6 +64,7 @@ options:
   --fps N      frames per second of show time, 1 ... 240 (default 60)
   --out PATH   a directory for PNGs, or a file ending in .mp4
   --json FILE  --bench also writes its figures as JSON
+  --stats      measure the brightness of the frames (see above)
   --help       this text
 Renders offscreen with Mesa (no display needed). Output is written under a
 temporary name and renamed when complete; a failure or Ctrl+C leaves nothing.
@@ -75,6 +81,7 @@ struct Options {
     int fps = 60;
     std::string out, json;
     bool bench = false;
+    bool stats = false;
 };
 
 [[noreturn]] void die(const std::string& message)
@@ -121,25 +128,29 @@ Options parse(int argc, char** argv)
             o.json = value();
         } else if (a == "--bench") {
             o.bench = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else {
             die("unknown option \"" + a + "\" (see --help)");
         }
     }
     if (o.bench) {
-        if (!o.at.empty() || !o.out.empty())
+        if (!o.at.empty() || !o.out.empty() || o.stats)
             die("--bench takes --from, --to, --fps and --json only");
         o.from = o.from.value_or(0);
         o.to = o.to.value_or(last_show_ms);
     } else if (!o.at.empty()) {
         if (o.from || o.to)
             die("--at does not go with --from and --to");
-        if (o.out.empty())
+        if (o.out.empty() && !o.stats)
             die("--at needs --out DIR");
     } else if (o.from || o.to) {
         if (!o.from || !o.to)
             die("a stretch needs both --from and --to");
-        if (o.out.empty())
+        if (o.out.empty() && !o.stats)
             die("a stretch needs --out FILE.mp4 or --out DIR");
+        if (o.stats && o.out.size() >= 4 && o.out.compare(o.out.size() - 4, 4, ".mp4") == 0)
+            die("--stats writes PNGs, not a video: give --out a directory");
     } else {
         std::fputs(usage, stderr);
         std::exit(2);
@@ -149,35 +160,22 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// The virtual clock: the show reads this instead of the system tick.
-uint32_t virtual_now = 0;
-uint32_t virtual_tick() { return virtual_now; }
-
+// The show on the offscreen backend, loaded as the show loads itself.
 void start_offscreen_show()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const char* why = nullptr;
-    if (!platform_init(&why) || !platform_create_window("halvekin-capture", 0, 0, width, height, &why) ||
-        !platform_create_gl_context(&why))
-        die(std::string("no offscreen OpenGL context: ") + (why ? why : "unknown reason"));
-    client_rect = {0, 0, width, height};
-    glViewport(0, 0, width, height);
-    init_gl_state(width, height);
-    tick_source = virtual_tick;
+    if (!open_show_window("halvekin-capture") || !context_ready)
+        die("no offscreen OpenGL context");
     start_show();
-    virtual_now = 0;
-    start_show_clock();
 }
 
-// Renders the frame the show presents at ms and reads it back, top row first.
+// Draws the frame the show presents at ms and reads it back before it is presented,
+// top row first.
 void render_at(uint32_t ms, std::vector<uint8_t>& rgb)
 {
-    virtual_now = ms;
-    render_frame();
+    draw_frame(ms);
     rgb.resize(size_t(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(GL_BACK);
     std::vector<uint8_t> rows(rgb.size());
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     for (int y = 0; y < height; ++y)
@@ -261,30 +259,71 @@ std::vector<uint32_t> stretch_times(uint32_t from, uint32_t to, int fps)
 
 void on_interrupt(int) { interrupted = true; }
 
+// --stats: one row a frame as it is measured, the per-entry table at the end.
+class StatsLog {
+public:
+    void add(uint32_t ms, const std::vector<uint8_t>& rgb)
+    {
+        constexpr int window_width = 640, window_height = 480;
+        if (frames_.empty())
+            std::printf("%9s %9s %9s  %s\n", "show ms", "clipped %", "luma %", "schedule entry");
+        frames_.push_back({schedule_label(ms), frame_stats(rgb, width, height, window_width, window_height)});
+        const LabelledStats& f = frames_.back();
+        std::printf("%9u %9.2f %9.2f  %s\n", ms, 100 * f.stats.clipped, 100 * f.stats.mean_luma, f.label.c_str());
+    }
+    void print_summary() const
+    {
+        std::printf("\n%-58s %6s %17s %17s %21s\n", "schedule entry", "frames", "clipped % median",
+                    "clipped % max", "luma % min/mean/max");
+        std::vector<double> clipped;
+        for (const LabelledStats& f : frames_)
+            clipped.push_back(f.stats.clipped);
+        for (const StatsSummary& r : summarise(frames_))
+            std::printf("%-58s %6zu %17.2f %17.2f %7.1f/%5.1f/%5.1f\n", r.label.c_str(), r.frames,
+                        100 * r.median_clipped, 100 * r.max_clipped, 100 * r.min_luma, 100 * r.mean_luma,
+                        100 * r.max_luma);
+        std::printf("all %zu frames: median clipped %.2f %%\n", frames_.size(), 100 * median(clipped));
+    }
+
+private:
+    std::vector<LabelledStats> frames_;
+};
+
 int capture_frames(const Options& o)
 {
     const fs::path dir = o.out;
-    prepare_directory(dir);
+    if (!o.out.empty())
+        prepare_directory(dir);
     start_offscreen_show();
     std::vector<uint8_t> rgb;
+    StatsLog stats;
     for (uint32_t ms : o.at) {
         render_at(ms, rgb);
+        if (o.stats)
+            stats.add(ms, rgb);
+        if (o.out.empty())
+            continue;
         if (!write_png(dir / frame_name(ms), rgb))
             die("cannot write " + (dir / frame_name(ms)).string());
-        std::printf("%s\n", (dir / frame_name(ms)).c_str());
+        if (!o.stats)
+            std::printf("%s\n", (dir / frame_name(ms)).c_str());
     }
+    if (o.stats)
+        stats.print_summary();
     return 0;
 }
 
 int capture_sequence(const Options& o)
 {
     const fs::path dir = o.out;
-    prepare_directory(dir);
+    if (!o.out.empty())
+        prepare_directory(dir);
     start_offscreen_show();
     const auto times = stretch_times(*o.from, *o.to, o.fps);
     Progress progress(times.size());
     std::vector<uint8_t> rgb;
     std::vector<fs::path> written;
+    StatsLog stats;
     for (size_t k = 0; k < times.size(); ++k) {
         if (interrupted) {
             for (const auto& p : written)
@@ -292,6 +331,12 @@ int capture_sequence(const Options& o)
             die("interrupted; the frames written so far were removed");
         }
         render_at(times[k], rgb);
+        if (o.stats)
+            stats.add(times[k], rgb);
+        if (o.out.empty()) {
+            progress.update(k + 1);
+            continue;
+        }
         const fs::path path = dir / frame_name(times[k]);
         if (!write_png(path, rgb)) {
             for (const auto& p : written)
@@ -301,7 +346,10 @@ int capture_sequence(const Options& o)
         written.push_back(path);
         progress.update(k + 1);
     }
-    std::printf("%zu frames in %s\n", times.size(), dir.c_str());
+    if (o.stats)
+        stats.print_summary();
+    if (!o.out.empty())
+        std::printf("%zu frames in %s\n", times.size(), dir.c_str());
     return 0;
 }
 
@@ -449,44 +497,6 @@ int capture_video(const Options& o)
     return 0;
 }
 
-// Names of the schedule's scenes for the benchmark rows.
-std::string scene_label(const SceneCall& call)
-{
-    struct Name {
-        void (*scene)(int);
-        const char* name;
-    };
-    static const Name names[] = {
-        {scene_caustic_sea, "caustic_sea"}, {scene_twisting_cloud_tunnel, "twisting_cloud_tunnel"},
-        {scene_liquid_sprites, "liquid_sprites"}, {scene_cloud_tunnel_ripple, "cloud_tunnel_ripple"},
-        {scene_caustic_layers, "caustic_layers"}, {scene_cloud_spin, "cloud_spin"},
-        {scene_screen_object, "screen_object"}, {scene_sea_tunnel, "sea_tunnel"}, {scene_spark_spin, "spark_spin"},
-        {scene_sea_starfield, "sea_starfield"}, {scene_circle_stars, "circle_stars"},
-        {scene_asteroid_field, "asteroid_field"}, {scene_monitor_tower, "monitor_tower"},
-        {scene_rippling_sea, "rippling_sea"}, {scene_heart_swarm, "heart_swarm"}, {scene_leaf_tube, "leaf_tube"},
-        {scene_rippled_tunnel_asteroids, "rippled_tunnel_asteroids"}, {scene_fog_tunnel_twist, "fog_tunnel_twist"},
-        {scene_gold_over_pyrite, "gold_over_pyrite"}, {scene_flower_tufts, "flower_tufts"},
-        {scene_azurite_clouds, "azurite_clouds"}, {scene_text_ring, "text_ring"},
-        {scene_pods_text_ring, "pods_text_ring"}, {scene_amethyst_wave_scroller, "amethyst_wave_scroller"},
-    };
-    if (call.scene_with_mode)
-        return "sculpture_on_rings (mode " + std::to_string(call.mode) + ")";
-    for (const Name& n : names)
-        if (n.scene == call.scene)
-            return n.name;
-    return "?";
-}
-
-std::string entry_label(uint32_t ms)
-{
-    const ScheduleEntry* e = schedule_entry_at(ms);
-    if (!e)
-        return "(no scene)";
-    if (is_crossfade(*e))
-        return "crossfade " + scene_label(e->outgoing) + " -> " + scene_label(e->incoming);
-    return scene_label(e->incoming);
-}
-
 double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -517,12 +527,11 @@ int bench(const Options& o)
     const auto times = stretch_times(*o.from, *o.to, o.fps);
     Progress progress(times.size());
     for (size_t k = 0; k < times.size() && !interrupted; ++k) {
-        const std::string label = entry_label(times[k]);
+        const std::string label = schedule_label(times[k]);
         if (rows.empty() || rows.back().label != label)
             rows.push_back({label, times[k], times[k], {}});
-        virtual_now = times[k];
         const auto t = clock::now();
-        render_frame();
+        draw_frame(times[k]);
         rows.back().times.push_back(ms_since(t));
         rows.back().last = times[k];
         progress.update(k + 1);

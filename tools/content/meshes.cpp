@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "paint.h"
 
@@ -271,6 +272,16 @@ Vec3 on_screen(double u, double v, double w, double h, double z)
     return {(across - 0.5) * w, (v - 0.5) * h, z + depth};
 }
 
+// The heart's outline from the tip round the right lobe to the notch and back round
+// the left lobe; x across, y up, about -1 ... 1. Each lobe is a circle of radius
+// 0.42 about (±0.5, 0.4), met by a straight side from the tip.
+constexpr double heart_outline[][2] = {
+    {0, -1}, {0.9, 0.22},   {0.87, 0.6},   {0.58, 0.82}, {0.24, 0.74},
+    {0, 0.45}, {-0.24, 0.74}, {-0.58, 0.82}, {-0.87, 0.6}, {-0.9, 0.22},
+};
+constexpr int heart_outline_points = int(std::size(heart_outline));
+static_assert(heart_outline_points == 10, "HEART has 12 vertices: the outline and two poles");
+
 const std::vector<MeshPlan>& mesh_plans()
 {
     using T = Topology;
@@ -317,14 +328,13 @@ const std::vector<MeshPlan>& mesh_plans()
             {"VAU.BMP", 960, {{T::torus, 3, 1, [](int, double u, double v) {
                 return on_torus(u, v, 2.6, 0.8 + 0.15 * std::sin(tau * u * 6), 0.2); }}}}}},
         {"HEART", 20, 12, 1.07, 0.84, 0.53, {
-            {"H_01.BMP", 20, {{T::sphere, 1.5, 1, [](int, double u, double v) {
-                // rings follow the heart's outline, the poles front and back: with
-                // five points a ring they are the tip, two sides and the two lobes
-                const double a = tau * u + tau / 2;
-                const double x = 16 * std::pow(std::sin(a), 3.0) / 17;
-                const double y = (13 * std::cos(a) - 5 * std::cos(2 * a) - 2 * std::cos(3 * a) - std::cos(4 * a)) / 17;
+            {"H_01.BMP", 20, {{T::sphere, 10, 1, [](int, double u, double v) {
+                // one ring of ten points round the outline, a pole in front and one
+                // behind: seen from any side but the edge, a tip, two round lobes
+                // and the notch between them
+                const int i = int(std::lround(u * heart_outline_points)) % heart_outline_points;
                 const double s = std::sin(tau / 2 * v);
-                return Vec3{x * s, y * s, -0.3 * std::cos(tau / 2 * v)}; }}}}}},
+                return Vec3{heart_outline[i][0] * s, heart_outline[i][1] * s, -0.3 * std::cos(tau / 2 * v)}; }}}}}},
         {"D_SCROBJ", 1136, 756, 1.78, 2.52, 1.78, {
             {"T-00.BMP", 192, {{T::sphere, 2, 1, [](int, double u, double v) {
                 Vec3 p = on_sphere(u, v, 0.9, 0.2, 0.9); p.y -= 1.0; return p; }}}},
@@ -348,11 +358,14 @@ const std::vector<MeshPlan>& mesh_plans()
                 const Vec3 size[8] = {{1.06, t, 0.1}, {1.06, t, 0.1}, {t, 0.82, 0.1}, {t, 0.82, 0.1},
                                       {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1}};
                 return on_box(u, v, lo[k], lo[k] + size[k]); }}}},
-            {"MON_01.BMP", 120, {{T::sphere, 4, 10, [](int k, double u, double v) {
-                // the casing, tapering backwards in ten slices
-                const double z0 = 0.4 - 0.1 * k, z1 = z0 + 0.1;
-                const double s = 1 - 0.05 * k;
-                return on_box(u, v, {-0.5 * s, -0.25 * s + 0.1, z0 - 0.2}, {0.5 * s, 0.45 * s + 0.1 - 0.1 * (1 - s), z1 - 0.2}); }}}},
+            {"MON_01.BMP", 120, {{T::sphere, 4, 1, [](int, double u, double v) {
+                // the casing: one box tapering from the bezel back to a smaller
+                // rear face, as a tube screen's casing does
+                const Vec3 c = on_box(u, v, {-1, -1, -1}, {1, 1, 1});
+                const double front = (c.z + 1) / 2, up = (c.y + 1) / 2;
+                const double half_width = 0.275 + 0.225 * front;
+                const double bottom = -0.04 - 0.11 * front, top = 0.26 + 0.29 * front;
+                return Vec3{c.x * half_width, bottom + (top - bottom) * up, -0.7 + 1.1 * front}; }}}},
             {"8BUKV-01.BMP", 36, {{T::tube, 0.5, 1, [](int, double u, double v) {
                 return on_screen(u, v, 0.9, 0.66, 0.58) + Vec3{0, 0.1, 0}; }}}}}},
         {"CIRCLE", 1408, 928, 3.63, 0.43, 3.63, {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "captions.h"
 #include "text.h"
@@ -35,14 +36,15 @@ void mineral(Canvas& c, uint32_t seed, int cells_across, const std::vector<Stop>
     });
 }
 
-// A glowing sprite on black: a soft core with a halo.
-void glow_sprite(Canvas& c, Color core, Color halo, float core_size, float spikes)
+// A glowing sprite on black: a soft core with a halo; a sharper halo falls off
+// closer to the core.
+void glow_sprite(Canvas& c, Color core, Color halo, float core_size, float spikes, float halo_sharpness = 2.2f)
 {
     const float s = float(c.width);
     paint(c, [&](float u, float v) {
         const float dx = (u - 0.5f) * s, dy = (v - 0.5f) * s;
         const float r = s * 0.5f;
-        const float g = glow(dx, dy, r, 2.2f);
+        const float g = glow(dx, dy, r, halo_sharpness);
         const float k = glow(dx, dy, r * core_size, 1.5f);
         const float cross = spikes * (glow(dx * 0.15f, dy, r * 0.5f, 3) + glow(dx, dy * 0.15f, r * 0.5f, 3)) * glow(dx, dy, r, 2);
         return halo * g + core * k + Color{cross, cross, cross};
@@ -56,10 +58,12 @@ void caustic(Canvas& c, int frame, int frames, uint32_t seed, Color light, float
     paint(c, [&](float u, float v) {
         const Cells a = cells(u, v, 4, seed, phase, 0.22f);
         const Cells b = cells(u, v, 6, seed + 5, -phase, 0.18f);
-        const float la = std::pow(1 - smoothstep(0.0f, width, a.f2 - a.f1), 2.0f);
-        const float lb = std::pow(1 - smoothstep(0.0f, width * 1.2f, b.f2 - b.f1), 2.0f);
-        const float l = clamp01(0.75f * la + 0.55f * lb);
-        return Color{0.02f, 0.05f, 0.10f} + light * l;
+        // Lines with a bright flat core and a short fall-off: thin where the web
+        // is added over pictures, yet bright where layers square their colour.
+        const float la = std::pow(1 - smoothstep(0.2f * width, width, a.f2 - a.f1), 1.6f);
+        const float lb = std::pow(1 - smoothstep(0.2f * width, width * 1.2f, b.f2 - b.f1), 1.6f);
+        const float l = clamp01(0.75f * la + 0.5f * lb);
+        return Color{0.015f, 0.04f, 0.08f} + light * l;
     });
 }
 
@@ -98,10 +102,15 @@ void star_field(Canvas& c, uint32_t seed, int count, Color tint)
 
 void clouds(Canvas& c, int)
 {
-    // Mostly dark, so that many additive sheets stacked in a tunnel do not wash out.
+    // Near-black mid-tones and sparse wisps that rise steeply to a bright blue-white.
+    // Stacked additively (up to 18 sheets in the spin, the sheets of the tunnels)
+    // the dark parts add up to little, so only where wisps cross does the stack
+    // reach white; at half brightness behind the liquid sculpture the same wisps
+    // still reach a visible grey-blue over a black sky, so the picture keeps its
+    // contrast there without a second recipe.
     paint(c, [](float u, float v) {
         const float n = fbm(u, v, 4, 6, 21);
-        return mix(rgb255(4, 6, 18), rgb255(150, 165, 210), std::pow(smoothstep(0.4f, 0.85f, n), 1.5f));
+        return mix(rgb255(2, 3, 10), rgb255(178, 193, 238), std::pow(smoothstep(0.42f, 0.9f, n), 2.3f));
     });
 }
 
@@ -110,7 +119,7 @@ void cloud_sprite(Canvas& c, int)
     paint(c, [](float u, float v) { return cloud_color(u, v, 77, rgb255(0, 0, 0), rgb255(255, 255, 255)); });
 }
 
-void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, 1234, rgb255(200, 235, 255), 0.22f); }
+void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, 1234, rgb255(190, 215, 235), 0.14f); }
 
 void sea(Canvas& c, int)
 {
@@ -140,17 +149,32 @@ void pink_marble(Canvas& c, int)
     paint(c, [](float u, float v) {
         const float n = fbm(u, v, 3, 6, 61);
         const float vein = 1 - std::abs(std::sin(2 * pi * (u * 2 + v + 3 * n)));
-        return ramp({{0, rgb255(120, 40, 80)}, {0.5f, rgb255(230, 120, 160)}, {1, rgb255(255, 220, 235)}},
-                    clamp01(0.6f * n + 0.5f * std::pow(vein, 6.0f)));
+        return ramp({{0, rgb255(50, 10, 30)}, {0.6f, rgb255(140, 50, 90)}, {1, rgb255(250, 200, 225)}},
+                    clamp01(0.55f * n + 0.5f * std::pow(vein, 10.0f)));
     });
 }
 
+// Additive sprites drawn by the hundred, and glows drawn a few at a time close to
+// the camera: a small bright core and a faint halo that falls off fast. The glow
+// (ZVE03) rings objects at up to half the screen's height, so its core is smaller
+// and its halo fainter than the stars'.
+struct StarLook {
+    Color tint;
+    float halo, core_size, spikes;
+};
+constexpr StarLook star_looks[] = { // ZVE01 ... ZVE07
+    {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f},
+    {{1.00f, 0.78f, 0.35f}, 0.22f, 0.07f, 0.15f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f},
+    {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f},
+    {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f},
+};
+constexpr int star_kinds = int(std::size(star_looks));
+static_assert(star_kinds == 7);
+
 void star_sprite(Canvas& c, int kind)
 {
-    const Color tints[7] = {rgb255(255, 255, 255), rgb255(120, 180, 255), rgb255(255, 200, 90), rgb255(255, 120, 200),
-                            rgb255(140, 255, 200), rgb255(200, 160, 255), rgb255(255, 140, 90)};
-    // Additive sprites drawn by the hundred: a small bright core, a faint halo.
-    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, tints[kind] * 0.45f, 0.18f, kind % 2 == 0 ? 0.35f : 0.15f);
+    const StarLook& look = star_looks[kind % star_kinds];
+    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, 4.0f);
 }
 
 // Mid-dark, since the caustic light is added over it.
@@ -178,8 +202,8 @@ void leaves(Canvas& c, int)
         const float shade = hash01(k.id, 1, 1, 111);
         const float vein = smoothstep(0.05f, 0.0f, std::abs(k.f1 - k.f2 * 0.6f) * 0.5f);
         const float edge = smoothstep(0.0f, 0.12f, k.f2 - k.f1);
-        const Color leaf = ramp({{0, rgb255(20, 70, 20)}, {0.5f, rgb255(60, 150, 40)}, {1, rgb255(170, 220, 80)}}, shade);
-        return (leaf * (0.35f + 0.65f * edge)) + rgb255(80, 120, 40) * vein;
+        const Color leaf = ramp({{0, rgb255(2, 10, 3)}, {0.6f, rgb255(12, 40, 10)}, {1, rgb255(50, 95, 24)}}, shade * shade);
+        return (leaf * (0.25f + 0.75f * edge * edge)) + rgb255(70, 110, 30) * (vein * shade);
     });
 }
 
@@ -213,7 +237,8 @@ void tech_panel(Canvas& c, int variant)
         const float groove = smoothstep(0.04f, 0.0f, std::min(std::min(gx, 1 - gx), std::min(gy, 1 - gy)));
         const float plate = hash01(uint32_t(u * float(n)), uint32_t(v * float(n)), 0, 300 + uint32_t(variant));
         const float n2 = fbm(u, v, 8, 3, 310 + uint32_t(variant));
-        return mix(rgb255(60, 66, 80), rgb255(150, 160, 180), 0.6f * plate + 0.4f * n2) * (1 - 0.7f * groove);
+        // Mid-dark plates: caustic light is added over them.
+        return mix(rgb255(28, 32, 42), rgb255(115, 124, 142), 0.6f * plate + 0.4f * n2) * (1 - 0.7f * groove);
     });
 }
 
@@ -277,8 +302,10 @@ void pyrite(Canvas& c, int)
         const float fx = std::fmod(cx, 1.0f), fy = std::fmod(cy + 0.5f * float(int(cx) % 2), 1.0f);
         const float edge = smoothstep(0.0f, 0.06f, std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy)));
         const float grain = fbm(u, v, 16, 3, 720);
-        return ramp({{0, rgb255(70, 55, 20)}, {0.5f, rgb255(180, 150, 70)}, {1, rgb255(250, 230, 150)}},
-                    clamp01(0.25f + 0.6f * face + 0.25f * (grain - 0.5f))) * (0.5f + 0.5f * edge);
+        // Mostly dark faces and a few bright ones: the rippling sea adds the whole
+        // picture over its water, the other scenes add caustic light over it.
+        return ramp({{0, rgb255(20, 15, 5)}, {0.6f, rgb255(88, 70, 30)}, {1, rgb255(235, 210, 130)}},
+                    clamp01(0.08f + 0.8f * face * face * face + 0.2f * (grain - 0.5f))) * (0.4f + 0.6f * edge);
     });
 }
 
@@ -286,9 +313,9 @@ void gold(Canvas& c, int variant)
 {
     paint(c, [variant](float u, float v) {
         const float n = fbm(u, v, 3 + variant, 6, 730 + uint32_t(variant));
-        const float shine = std::pow(clamp01(1 - std::abs(n - 0.55f) * 4), 3.0f);
-        return ramp({{0, rgb255(90, 50, 5)}, {0.5f, rgb255(220, 160, 30)}, {1, rgb255(255, 240, 170)}}, n) +
-               rgb255(255, 250, 220) * (0.5f * shine);
+        const float shine = std::pow(clamp01(1 - std::abs(n - 0.55f) * 6), 4.0f);
+        return ramp({{0, rgb255(50, 26, 2)}, {0.6f, rgb255(150, 100, 16)}, {1, rgb255(245, 210, 110)}}, n) +
+               rgb255(255, 245, 210) * (0.4f * shine);
     });
 }
 
@@ -324,11 +351,17 @@ void edges(Canvas& c, int)
     });
 }
 
+// The heart mesh runs v from its front pole (0) over its outline (0.5) to its back
+// pole (1), u from the tip (0) to the notch (1): dark at the rim and bright in the
+// middle of each face, with a glint towards the lobes, so the unlit mesh looks
+// rounded.
 void heart_skin(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const float shine = glow((u - 0.35f) * 32, (v - 0.3f) * 32, 12, 2);
-        return rgb255(200, 20, 40) * (0.7f + 0.3f * fbm(u, v, 4, 3, 770)) + Color{shine, shine * 0.8f, shine * 0.8f};
+        const float middle = std::abs(v - 0.5f) * 2;
+        const float shine = glow((u - 0.7f) * 32, (std::min(v, 1 - v) - 0.22f) * 32, 7, 2);
+        return rgb255(210, 18, 40) * (0.3f + 0.7f * middle) * (0.85f + 0.15f * fbm(u, v, 4, 3, 770)) +
+               Color{shine, shine * 0.75f, shine * 0.75f};
     });
 }
 
@@ -364,7 +397,9 @@ void sparkle_loop(Canvas& c, int frame)
         const float dx = (u - 0.5f) * s, dy = (v - 0.5f) * s;
         const float rx = dx * std::cos(turn) - dy * std::sin(turn), ry = dx * std::sin(turn) + dy * std::cos(turn);
         const float core = glow(dx, dy, s * 0.15f, 2);
-        const float rays = glow(rx * 0.1f, ry, s * 0.5f, 3) + glow(rx, ry * 0.1f, s * 0.5f, 3);
+        // the rays fade out before the picture's edge, wherever the cross points
+        const float fade = glow(dx, dy, s * 0.5f, 1);
+        const float rays = (glow(rx * 0.1f, ry, s * 0.5f, 3) + glow(rx, ry * 0.1f, s * 0.5f, 3)) * fade;
         return rgb255(180, 220, 255) * rays + Color{core, core, core};
     });
 }

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+#include "output_file.h"
+
 namespace {
 
 constexpr int rate = 44'100;
@@ -301,33 +304,43 @@ bool encode(const std::vector<float>& pcm, const std::string& path)
         std::copy_n(chunk.begin(), tag, mp3.begin());
     lame_close(lame);
 
-    const std::string temporary = path + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f || std::fwrite(mp3.data(), 1, mp3.size(), f) != mp3.size() || std::fclose(f) != 0 ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "compose-music: cannot write %s\n", path.c_str());
+    if (auto e = write_whole_output(path, mp3)) {
+        std::fprintf(stderr, "compose-music: %s\n", e->c_str());
         return false;
     }
     return true;
+}
+
+const command_line::Program program = {
+    "compose-music", "OUT.mp3",
+    "Renders the show's own 400 s soundtrack and encodes it as an MP3 (44.1 kHz stereo, 192 kbit/s).",
+    {}, 1, 1,
+    "The output is the same bytes on every run. OUT.mp3 may be - for the standard output.\n"};
+
+int compose(int argc, char** argv)
+{
+    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
+    if (parsed.exit_status)
+        return *parsed.exit_status;
+    const std::string out = parsed.operands[0];
+    if (auto e = probe_output(out))
+        return command_line::failure(program, *e);
+    std::fprintf(stderr, "compose-music: rendering %.0f s of music into %s\n", length_s, out.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<float> pcm = render();
+    master(pcm);
+    const double rendered = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!encode(pcm, out))
+        return 1;
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "compose-music: %.0f s of music rendered in %.1f s, encoded in %.1f s\n", length_s, rendered,
+                total - rendered);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: compose-music OUT.mp3\n");
-        return 2;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<float> pcm = render();
-    master(pcm);
-    const double rendered = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!encode(pcm, argv[1]))
-        return 1;
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("compose-music: %.0f s of music rendered in %.1f s, encoded in %.1f s\n", length_s, rendered,
-                total - rendered);
-    return 0;
+    return command_line::guarded_main(program, compose, argc, argv);
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -88,13 +89,51 @@ bool translate(const SDL_Event& e, PlatformEvent* out)
     }
 }
 
+// True when a Wayland compositor's socket exists where a client would connect.
+bool wayland_socket_exists()
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string socket = name && name[0] == '/' ? std::string(name)
+                               : runtime             ? std::string(runtime) + "/" + (name ? name : "wayland-0")
+                                                     : std::string();
+    return !socket.empty() && access(socket.c_str(), F_OK) == 0;
+}
+
+// Unless the user chose a video driver, only drivers that show something on a
+// screen are tried: SDL would otherwise fall back to its offscreen or dummy
+// driver and play the show where nobody can see it. Wayland is tried only where
+// its socket exists, which keeps the client library's own complaint out.
+void limit_to_visible_drivers()
+{
+    // Overriding, so that an empty SDL_VIDEODRIVER cannot bring back SDL's own order.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland_socket_exists() ? "x11,wayland,kmsdrm" : "x11,kmsdrm",
+                            SDL_HINT_OVERRIDE);
+}
+
+const char* no_display_reason()
+{
+    static std::string reason;
+    const char* display = std::getenv("DISPLAY");
+    reason = std::string("no display to show on (") +
+             (display && display[0] ? "the X display '" + std::string(display) + "' cannot be opened"
+                                    : std::string("DISPLAY is not set")) +
+             (wayland_socket_exists() ? ", Wayland refused" : ", no Wayland socket") +
+             "); halvekin-capture renders the show without one";
+    return reason.c_str();
+}
+
 } // namespace
 
 bool platform_init(const char** why)
 {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driver_chosen = chosen && chosen[0];
+    if (!driver_chosen)
+        limit_to_visible_drivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-        *why = SDL_GetError();
+        *why = driver_chosen ? SDL_GetError() : no_display_reason();
         return false;
     }
     return true;
@@ -321,30 +360,4 @@ void platform_music_stop()
 {
     if (audio_open)
         Mix_HaltMusic();
-}
-
-// The embedded resources, from resources.S.
-extern "C" const uint8_t halvekin_resource_777_begin[], halvekin_resource_777_end[];
-extern "C" const uint8_t halvekin_resource_888_begin[], halvekin_resource_888_end[];
-extern "C" const uint8_t halvekin_resource_999_begin[], halvekin_resource_999_end[];
-
-const uint8_t* platform_resource(int id, size_t* size)
-{
-    struct Resource {
-        int id;
-        const uint8_t* begin;
-        const uint8_t* end;
-    };
-    static const Resource resources[] = {
-        {777, halvekin_resource_777_begin, halvekin_resource_777_end},
-        {888, halvekin_resource_888_begin, halvekin_resource_888_end},
-        {999, halvekin_resource_999_begin, halvekin_resource_999_end},
-    };
-    for (const Resource& r : resources)
-        if (r.id == id) {
-            *size = size_t(r.end - r.begin);
-            return r.begin;
-        }
-    *size = 0;
-    return nullptr;
 }

@@ -1,0 +1,5 @@
+#include "state/frame_state.h"
+
+Rect client_rect;
+uint32_t show_ms = 0;
+float shake_factor = 1.0f;

@@ -1,0 +1,119 @@
+// Every program's command line as a user meets it: --help and --version answered
+// on stdout with status 0 (the show without opening a window), both option forms,
+// and each usage error named in one line on stderr with status 2.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args and no display, its stdout and stderr apart.
+Outcome run_program(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Outcome o;
+    std::string why;
+    const auto status = run_child(argv, o.out, why);
+    EXPECT_TRUE(status) << why;
+    o.status = status.value_or(-1);
+    // The same run again with stderr in place of stdout.
+    std::vector<std::string> swapped = {"sh", "-c", "exec \"$@\" 2>&1 >/dev/null", "sh"};
+    swapped.insert(swapped.end(), argv.begin(), argv.end());
+    run_child(swapped, o.err, why);
+    return o;
+}
+
+struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    std::string out; // expected in stdout ("" for nothing at all)
+    const char* err; // expected as the one line on stderr ("" for nothing at all)
+};
+
+const std::string version = HALVEKIN_VERSION;
+
+// The cases every program shares.
+std::vector<Case> common_cases(const char* program)
+{
+    return {
+        {program, {"--help"}, 0, "Usage: ", ""},
+        {program, {"-h"}, 0, "--version", ""},
+        {program, {"--version"}, 0, std::string(program) + " " + version + "\n", ""},
+        {program, {"--frobnicate"}, 2, "", "unknown option --frobnicate (see --help)"},
+        {program, {"-x"}, 2, "", "unknown option -x (see --help)"},
+        {program, {"--help=yes"}, 2, "", "(see --help)"},
+    };
+}
+
+std::vector<Case> all_cases()
+{
+    std::vector<Case> cases;
+    for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup"}) {
+        const auto c = common_cases(p);
+        cases.insert(cases.end(), c.begin(), c.end());
+    }
+    const std::string loading = HALVEKIN_LOADING;
+    const std::vector<Case> own = {
+        {"halvekin", {"extra"}, 2, "", "halvekin: unexpected argument 'extra' (see --help)"},
+        {"compose-music", {}, 2, "", "compose-music: missing operand: OUT.mp3 (see --help)"},
+        {"compose-music", {"a.mp3", "b.mp3"}, 2, "", "compose-music: unexpected argument 'b.mp3' (see --help)"},
+        {"halvekin-archive", {}, 2, "", "halvekin-archive: missing operand: COMMAND ARGUMENT... (see --help)"},
+        {"halvekin-archive", {"frobnicate"}, 2, "", "halvekin-archive: unknown command 'frobnicate' (see --help)"},
+        {"halvekin-archive", {"list"}, 2, "", "missing operand: list FILE (see --help)"},
+        {"halvekin-archive", {"list", "a", "b"}, 2, "", "unexpected argument 'b' to list FILE (see --help)"},
+        {"halvekin-archive", {"verify", loading, "--kind=picture"}, 0, "a valid picture resource", ""},
+        {"halvekin-archive", {"verify", loading, "--kind", "picture"}, 0, "a valid picture resource", ""},
+        {"halvekin-archive", {"verify", "--kind", "picture", loading}, 0, "a valid picture resource", ""},
+        {"halvekin-archive", {"verify", loading}, 2, "", "missing --kind: verify FILE --kind KIND (see --help)"},
+        {"halvekin-archive", {"verify", loading, "--kind"}, 2, "", "option --kind needs a value (see --help)"},
+        {"halvekin-archive", {"verify", loading, "--kind=pictures"}, 2, "", "--kind must be textures, meshes or picture, not 'pictures'"},
+        {"halvekin-archive", {"list", loading, "--force"}, 2, "", "--force does not apply to list (see --help)"},
+        {"halvekin-bench-startup", {"3"}, 2, "", "unexpected argument '3' (see --help)"},
+        {"halvekin-bench-startup", {"--runs=0"}, 2, "", "--runs expects a whole number from 1 to 1000, not '0'"},
+        {"halvekin-bench-startup", {"--runs", "two"}, 2, "", "--runs expects a whole number from 1 to 1000, not 'two'"},
+        {"halvekin-bench-startup", {"--runs=5x"}, 2, "", "not '5x'"},
+        {"halvekin-bench-startup", {"--runs"}, 2, "", "option --runs needs a value (see --help)"},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    return cases;
+}
+
+std::string path_of(const std::string& program)
+{
+    return program == "halvekin" ? HALVEKIN_SHOW : std::string(HALVEKIN_TOOLS) + "/" + program;
+}
+
+TEST(CommandLine, EveryProgramAnswersTheTableOfCases)
+{
+    for (const Case& c : all_cases()) {
+        std::string shown = c.program;
+        for (const std::string& a : c.args)
+            shown += " " + a;
+        const Outcome o = run_program(path_of(c.program), c.args);
+        EXPECT_EQ(o.status, c.status) << shown << "\n" << o.out << o.err;
+        if (!c.out.empty())
+            EXPECT_NE(o.out.find(c.out), std::string::npos) << shown << ": stdout was\n" << o.out;
+        else
+            EXPECT_EQ(o.out, "") << shown;
+        if (*c.err) {
+            EXPECT_NE(o.err.find(c.err), std::string::npos) << shown << ": stderr was\n" << o.err;
+            EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << shown << ": stderr was\n" << o.err;
+        } else {
+            EXPECT_EQ(o.err, "") << shown;
+        }
+    }
+}
+
+} // namespace

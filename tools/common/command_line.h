@@ -1,0 +1,66 @@
+// One command-line convention for every halvekin program, on getopt_long:
+//   --help      usage on stdout, exit 0
+//   --version   "NAME VERSION" on stdout, exit 0 (the version is the project's, from CMake)
+//   --opt=value and --opt value both; a usage error is one line on stderr naming the
+//   option or argument, with the hint "(see --help)", exit 2. Failures of the work
+//   itself exit 1.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace command_line {
+
+constexpr int usage_status = 2;
+constexpr int failure_status = 1;
+
+struct Option {
+    const char* name;       // long name, without the dashes
+    const char* value_name; // shown in the usage, as in --out FILE; null for a flag
+    const char* help;
+};
+
+struct Program {
+    const char* name;                // as the user types it
+    const char* operands;            // the synopsis after the options, e.g. "FILE DIR"
+    const char* summary;             // one line: what the program does
+    std::span<const Option> options; // besides --help and --version
+    size_t min_operands;
+    size_t max_operands;
+    const char* details = nullptr; // further usage text, printed after the options
+};
+
+struct Parsed {
+    std::map<std::string, std::string> values; // option name -> value ("" for flags); the last one given wins
+    std::vector<std::string> operands;
+    std::optional<int> exit_status; // set when the program should stop now (after --help, --version, a usage error)
+
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    std::string value(const std::string& name, const std::string& fallback = "") const;
+};
+
+// Parses argv. Answers --help and --version itself, and reports the first usage
+// error (unknown option, missing value, stray or missing operand) in one line.
+Parsed parse(const Program& program, int argc, char** argv);
+
+// "NAME: MESSAGE (see --help)" on stderr; returns usage_status.
+int usage_error(const Program& program, const std::string& message);
+// "NAME: MESSAGE" on stderr; returns failure_status.
+int failure(const Program& program, const std::string& message);
+
+// The whole number given to --name, within [low, high]; a usage error otherwise.
+// fallback when the option was not given.
+std::optional<long> integer_option(const Program& program, const Parsed& parsed, const std::string& name, long low,
+                                   long high, long fallback);
+
+// The usage text --help prints.
+std::string usage_text(const Program& program);
+
+// Runs body and turns any exception escaping it into one line and exit 1: the last
+// net under main, not the way errors are reported.
+int guarded_main(const Program& program, int (*body)(int, char**), int argc, char** argv);
+
+} // namespace command_line
