@@ -53,14 +53,17 @@ fi
 # any report from our code fails the run. Leaks inside the system libraries (Mesa,
 # LLVM, SDL, X, ALSA, fontconfig) are suppressed by tests/sanitizers/lsan.supp. The
 # custom content test is left out: it configures a build of its own without the
-# sanitizers and runs nothing of ours that the other tests do not.
+# sanitizers and runs nothing of ours that the other tests do not; so is the test
+# that runs halvekin-archive under a 1 GB address-space limit (ulimit -v), in which
+# AddressSanitizer cannot reserve its shadow memory.
 run_sanitized_tests() (
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
     cmake --build build-sanitize --parallel "$jobs"
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -E '^custom_content_directory$'
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" \
+        -E '^(custom_content_directory|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
 )
 
 # Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the
