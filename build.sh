@@ -33,6 +33,11 @@ case "$action" in
     test) packages="$packages $test_packages" ;;
 esac
 
+# The test command also fuzzes the resource readers: clang and its libFuzzer runtime.
+if [ "$action" = test ]; then
+    packages="$packages clang libclang-rt-14-dev"
+fi
+
 missing=
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
@@ -49,6 +54,51 @@ if [ -n "$missing" ]; then
     apt-get install -y --no-install-recommends $missing \
         || { apt-get update && apt-get install -y --no-install-recommends $missing; }
 fi
+
+# The tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer:
+# any report from our code fails the run. Leaks inside the system libraries (Mesa,
+# LLVM, SDL, X, ALSA, fontconfig) are suppressed by tests/sanitizers/lsan.supp. Left
+# out: the custom content test, which configures a build of its own without the
+# sanitizers; the package round trip (a package of sanitized programs means
+# nothing) and the Windows show under wine; the end-to-end runs of the show and the
+# viewer on a virtual display, whose code the GL and host tests run already; and the
+# test that runs halvekin-archive under a 1 GB address-space limit (ulimit -v), in
+# which AddressSanitizer cannot reserve its shadow memory.
+run_sanitized_tests() (
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
+    cmake --build build-sanitize --parallel "$jobs"
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" \
+        -E '^(custom_content_directory|package_round_trip|windows_show_under_wine|show_end_to_end|view_end_to_end|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
+)
+
+# Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the
+# run; its input goes into fuzz/regressions/TARGET/, where a test replays it.
+fuzz_seconds=30
+run_fuzz_budget() {
+    if ! command -v clang++ >/dev/null; then
+        echo "no clang++ here: the fuzzing targets are not run"
+        return 0
+    fi
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+        -DHALVEKIN_FUZZ=ON >/dev/null
+    cmake --build build-fuzz --target halvekin_fuzz --parallel "$jobs"
+    for target in archive_reader show_pictures show_meshes; do
+        corpus=build-fuzz/corpus/$target
+        log=build-fuzz/fuzz-$target.log
+        mkdir -p "$corpus"
+        echo "fuzzing $target for $fuzz_seconds s"
+        if ! "build-fuzz/fuzz/fuzz-$target" -max_total_time=$fuzz_seconds -print_final_stats=1 \
+            -artifact_prefix="build-fuzz/crash-$target-" "$corpus" "fuzz/seeds/$target" >"$log" 2>&1; then
+            tail -n 40 "$log"
+            echo "fuzz-$target found a crash: copy build-fuzz/crash-$target-* into fuzz/regressions/$target/" >&2
+            return 1
+        fi
+        grep '^Done' "$log"
+    done
+}
 
 jobs=$(nproc)
 
@@ -101,6 +151,8 @@ test)
     build_windows ON
     package_windows
     # The tests start their own virtual display where they need one.
-    exec ctest --test-dir build --output-on-failure --parallel "$jobs"
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
+    run_sanitized_tests
+    run_fuzz_budget
     ;;
 esac

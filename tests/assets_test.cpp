@@ -147,6 +147,30 @@ TEST(Registry, RegistersOnceAndFindsByExactName)
     EXPECT_EQ(texture_registry.modes[4], 0);
 }
 
+// find_texture's -1 for a name never loaded, or an index past the last registered
+// one, binds the default texture instead of reading outside the registry.
+TEST(Registry, IndicesOutsideTheRegistryBindTheDefaultTexture)
+{
+    for (const char* name : {"OLD1.BMP", "OLD2.BMP", "OLD3.BMP"}) // leaves a stale third row
+        register_texture(name, alpha_opaque, 0);
+    reset_texture_registry();
+    register_texture("A.BMP", alpha_keyed, 0);
+    register_texture("B.BMP", alpha_opaque, 0);
+    const struct {
+        int32_t index;
+        GLint bound;
+    } cases[] = {
+        {0, 2000}, {1, 2001}, {find_texture("NOT_LOADED.BMP"), 0}, {2, 0}, {registry_capacity, 0},
+    };
+    for (const auto& c : cases) {
+        glBindTexture(GL_TEXTURE_2D, 1234);
+        bind_texture(c.index);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, c.bound) << "index " << c.index;
+    }
+}
+
 TEST(Registry, CausticLuminanceAndEdgeMask)
 {
     std::vector<Rgb> pixels(64 * 64, Rgb{0, 0, 0});

@@ -90,7 +90,8 @@ int32_t texture_named(const char* name)
 
 void bind_texture(int32_t index)
 {
-    glBindTexture(GL_TEXTURE_2D, texture_registry.gl_names[index]);
+    const bool registered = index >= 0 && index <= texture_registry.last_texture_index;
+    glBindTexture(GL_TEXTURE_2D, registered ? texture_registry.gl_names[index] : 0);
 }
 
 void upload_texture_rgb(uint32_t gl_name)

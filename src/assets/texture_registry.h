@@ -42,7 +42,8 @@ int32_t find_texture(const char* name);
 // registered at start-up, so a name that is not is a mistake in the drawing code or
 // the content: it stops the program with a line naming the picture.
 int32_t texture_named(const char* name);
-// Binds texture index on the active unit.
+// Binds texture index on the active unit. An index outside the registry, such as
+// find_texture's -1 for a name that was never loaded, binds the default texture 0.
 void bind_texture(int32_t index);
 // Decodes and uploads every picture of the texture archive in its load mode.
 void load_texture_archive();
