@@ -1,0 +1,122 @@
+#include "capture/png_output.h"
+
+#include <mutex>
+
+#include <stb/stb_image_write.h>
+
+#include "output_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// zlib level 1 with stb's per-row choice of filter: about a third of the time of
+// its default level 8 for files about a tenth larger (the show's frames, measured).
+constexpr int png_compression_level = 1;
+
+void append_bytes(void* context, void* data, int size)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    const auto* begin = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
+
+} // namespace
+
+std::vector<uint8_t> encode_png(std::span<const uint8_t> rgb, int width, int height)
+{
+    // A global of stb's, read on each call: set once, before any worker reads it.
+    static std::once_flag level_set;
+    std::call_once(level_set, [] { stbi_write_png_compression_level = png_compression_level; });
+    std::vector<uint8_t> png;
+    if (!stbi_write_png_to_func(append_bytes, &png, width, height, 3, rgb.data(), width * 3))
+        png.clear();
+    return png;
+}
+
+std::optional<std::string> prepare_png_directory(const fs::path& dir, const std::string& probe_name, bool& created)
+{
+    std::error_code ec;
+    created = !fs::exists(dir, ec);
+    if (created && !fs::create_directories(dir, ec))
+        return "cannot write into " + dir.string() + ": " + ec.message();
+    if (auto e = probe_output((dir / probe_name).string())) {
+        if (created)
+            fs::remove(dir, ec);
+        return e;
+    }
+    return std::nullopt;
+}
+
+PngWriter::PngWriter(fs::path dir, int width, int height, unsigned workers)
+    : dir_(std::move(dir)), width_(width), height_(height), queue_limit_(2 * size_t(workers))
+{
+    for (unsigned i = 0; i < workers; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+PngWriter::~PngWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+bool PngWriter::add(const std::string& name, std::vector<uint8_t> rgb)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < queue_limit_ || error_; });
+    if (error_)
+        return false;
+    queue_.push_back({dir_ / name, std::move(rgb)});
+    changed_.notify_all();
+    return true;
+}
+
+std::optional<std::string> PngWriter::finish()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return (queue_.empty() && busy_ == 0) || error_; });
+    return error_;
+}
+
+void PngWriter::discard()
+{
+    std::unique_lock lock(mutex_);
+    queue_.clear();
+    changed_.wait(lock, [this] { return busy_ == 0; });
+    std::error_code ec;
+    for (const fs::path& p : written_)
+        fs::remove(p, ec);
+    written_.clear();
+}
+
+void PngWriter::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+        if (queue_.empty())
+            return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        ++busy_;
+        changed_.notify_all();
+        lock.unlock();
+        const std::vector<uint8_t> png = encode_png(job.rgb, width_, height_);
+        std::optional<std::string> e = png.empty() ? std::optional<std::string>("cannot write " + job.path.string() +
+                                                                                ": out of memory")
+                                                   : write_whole_output(job.path.string(), png);
+        lock.lock();
+        --busy_;
+        if (e && !error_)
+            error_ = std::move(e);
+        if (!e)
+            written_.push_back(job.path);
+        changed_.notify_all();
+    }
+}
