@@ -19,7 +19,7 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
 # What building and playing need; the preview needs ffmpeg; the tests need the rest.
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libegl-dev libegl-mesa0 libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev"
+    libgl1-mesa-dri libegl-dev libegl-mesa0 libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev"
 preview_packages="ffmpeg"
 test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file"
 case "$action" in

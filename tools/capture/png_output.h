@@ -1,4 +1,4 @@
-// Captured frames as PNG files: the encoding (stb, at a compression level chosen
+// Captured frames as PNG files: the encoding (stb with zlib, settings chosen
 // for speed) and worker threads that encode and write a run of frames into one
 // directory while the next frames render. Every file is checked through close;
 // after a failure or an interruption the files of the run are removed.
