@@ -265,13 +265,14 @@ bool start_offscreen_show()
     return true;
 }
 
-// Draws the frame the show presents at ms and reads it back before it is presented,
-// top row first.
-std::vector<uint8_t> render_at(uint32_t ms)
+// Draws the frame the show presents at ms and reads it back before it is presented
+// into rgb (a buffer to reuse), top row first.
+std::vector<uint8_t> render_at(uint32_t ms, std::vector<uint8_t> rgb = {})
 {
     draw_frame(ms);
     const size_t row = size_t(width) * 3;
-    std::vector<uint8_t> rows(row * height), rgb(row * height);
+    static std::vector<uint8_t> rows(row * height); // bottom row first, as OpenGL gives them
+    rgb.resize(row * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
@@ -376,7 +377,7 @@ int capture_pngs(const Options& o)
     StatsLog stats;
     std::optional<std::string> error;
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
-        std::vector<uint8_t> rgb = render_at(o.times[k]);
+        std::vector<uint8_t> rgb = render_at(o.times[k], writer ? writer->spare() : std::vector<uint8_t>());
         if (o.stats)
             stats.add(o.times[k], rgb);
         if (writer && !writer->add(frame_name(o.times[k]), std::move(rgb)))
@@ -426,7 +427,7 @@ int capture_video(const Options& o)
         return fail(*e);
     Progress progress(o.times.size());
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
-        if (!encoder.add(render_at(o.times[k]), interrupted))
+        if (!encoder.add(render_at(o.times[k], encoder.spare()), interrupted))
             break;
         progress.update(k + 1);
     }

@@ -107,6 +107,16 @@ PngWriter::~PngWriter()
         t.join();
 }
 
+std::vector<uint8_t> PngWriter::spare()
+{
+    std::lock_guard lock(mutex_);
+    if (spares_.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(spares_.back());
+    spares_.pop_back();
+    return buffer;
+}
+
 bool PngWriter::add(const std::string& name, std::vector<uint8_t> rgb)
 {
     std::unique_lock lock(mutex_);
@@ -158,6 +168,7 @@ void PngWriter::work()
             error_ = std::move(e);
         if (!e)
             written_.push_back(job.path);
+        spares_.push_back(std::move(job.rgb));
         changed_.notify_all();
     }
 }

@@ -30,6 +30,8 @@ public:
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
 
+    // A frame buffer to fill, reused from a frame already written when there is one.
+    std::vector<uint8_t> spare();
     // Queues a frame to be written as dir/name; waits while the queue is full. False
     // once a write has failed (the caller stops rendering).
     bool add(const std::string& name, std::vector<uint8_t> rgb);
@@ -55,5 +57,6 @@ private:
     bool closing_ = false;
     std::optional<std::string> error_;
     std::vector<std::filesystem::path> written_;
+    std::vector<std::vector<uint8_t>> spares_;
     std::vector<std::thread> workers_;
 };

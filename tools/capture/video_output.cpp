@@ -215,6 +215,16 @@ std::optional<std::string> VideoEncoder::start(const std::string& out, const Vid
     return std::nullopt;
 }
 
+std::vector<uint8_t> VideoEncoder::spare()
+{
+    std::lock_guard lock(mutex_);
+    if (spares_.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(spares_.back());
+    spares_.pop_back();
+    return buffer;
+}
+
 bool VideoEncoder::add(std::vector<uint8_t> rgb, const std::atomic<bool>& stop)
 {
     std::unique_lock lock(mutex_);
@@ -234,12 +244,13 @@ void VideoEncoder::write_frames()
         changed_.wait(lock, [this] { return !queue_.empty() || input_done_; });
         if (queue_.empty())
             return;
-        const std::vector<uint8_t> frame = std::move(queue_.front());
+        std::vector<uint8_t> frame = std::move(queue_.front());
         queue_.pop_front();
         changed_.notify_all();
         lock.unlock();
         const bool written = write_all(child_.stdin_fd, frame);
         lock.lock();
+        spares_.push_back(std::move(frame));
         if (!written) {
             broken_ = true;
             queue_.clear();

@@ -65,6 +65,8 @@ public:
     // Opens out (a temporary beside it) and starts ffmpeg writing it.
     std::optional<std::string> start(const std::string& out, const VideoSettings& s, const Container& c,
                                      std::optional<double> music, const std::string& music_path);
+    // A frame buffer to fill, reused from a frame already written when there is one.
+    std::vector<uint8_t> spare();
     // Queues one frame (RGB, top row first); waits while the queue is full, checking
     // stop. False once ffmpeg no longer takes frames, or on stop.
     bool add(std::vector<uint8_t> rgb, const std::atomic<bool>& stop);
@@ -84,6 +86,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<uint8_t>> queue_;
+    std::vector<std::vector<uint8_t>> spares_;
     bool input_done_ = false;
     bool broken_ = false; // ffmpeg stopped reading
     std::thread writer_;
