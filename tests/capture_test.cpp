@@ -58,8 +58,8 @@ int brightest(const fs::path& png)
 
 TEST_F(Capture, TheSameMillisecondGivesTheSameBytes)
 {
-    ASSERT_EQ(in_dir("--at 20000 --at 0 --at 400000 --out a").status, 0);
-    const CommandResult r = in_dir("--at 20000 --out b");
+    ASSERT_EQ(in_dir("--at 20000 --at 0 --at 400000 --out a/").status, 0);
+    const CommandResult r = in_dir("--at=20000 --out b/");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("b/frame-0020000.png"), std::string::npos) << r.output;
     EXPECT_EQ(bytes_of(dir / "a/frame-0020000.png"), bytes_of(dir / "b/frame-0020000.png"));
@@ -100,12 +100,38 @@ TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
 
 TEST_F(Capture, APngSequenceNamesFramesByShowTime)
 {
-    const CommandResult r = in_dir("--from 100 --to 200 --fps 30 --out seq");
+    const CommandResult r = in_dir("--from 100 --to 200 --fps 30 --out seq/");
     ASSERT_EQ(r.status, 0) << r.output;
     // 100 + floor(k × 1000 / 30): 100, 133, 166, 200 is past the end.
     for (const char* name : {"frame-0000100.png", "frame-0000133.png", "frame-0000166.png"})
         EXPECT_TRUE(fs::exists(dir / "seq" / name)) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "seq"), fs::directory_iterator{}), 3);
+}
+
+std::vector<uint8_t> pixels_of(const fs::path& png)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    EXPECT_NE(pixels, nullptr) << png;
+    std::vector<uint8_t> rgb(pixels, pixels + (pixels ? size_t(w) * size_t(h) * 3 : 0));
+    stbi_image_free(pixels);
+    return rgb;
+}
+
+TEST_F(Capture, ALosslessVideoHoldsExactlyThePixelsOfThePngs)
+{
+    ASSERT_EQ(in_dir("--from 1000 --to 1100 --fps 20 --out seq/").status, 0);
+    std::vector<uint8_t> expected = pixels_of(dir / "seq/frame-0001000.png");
+    const std::vector<uint8_t> second = pixels_of(dir / "seq/frame-0001050.png");
+    expected.insert(expected.end(), second.begin(), second.end());
+    for (const char* video : {"clip.mkv", "clip.mp4"}) {
+        const CommandResult r = in_dir(std::string("--from 1000 --to 1100 --fps 20 --lossless --out ") + video);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const fs::path raw = dir / (std::string(video) + ".rgb");
+        ASSERT_EQ(run("ffmpeg -loglevel error -i " + (dir / video).string() + " -f rawvideo -pix_fmt rgb24 " +
+                      raw.string()).status, 0);
+        EXPECT_TRUE(bytes_of(raw) == expected) << video << ": the decoded frames differ from the PNGs";
+    }
 }
 
 TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
@@ -115,16 +141,26 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
         const char* message;
     };
     const Case cases[] = {
-        {"--frobnicate", "unknown option \"--frobnicate\""},
-        {"--at 400002 --out out", "--at needs a whole number from 0 to 400001"},
-        {"--at -1 --out out", "--at needs a whole number"},
-        {"--at 12x --out out", "--at needs a whole number"},
+        {"--frobnicate", "unknown option --frobnicate"},
+        {"--at 400002 --out out/", "--at expects a whole number from 0 to 400001"},
+        {"--at -1 --out out/", "--at expects a whole number"},
+        {"--at 12x --out out/", "--at expects a whole number"},
+        {"--at 5 --at 12x --out out/", "--at expects a whole number"},
         {"--from 2000 --to 1000 --out out.mp4", "--to must be after --from"},
-        {"--from 0 --to 1000 --fps 0 --out out.mp4", "--fps needs a whole number from 1 to 240"},
-        {"--from 0 --to 1000 --fps 241 --out out.mp4", "--fps needs a whole number from 1 to 240"},
+        {"--from 0 --to 1000 --fps 0 --out out.mp4", "--fps expects a whole number from 1 to 240"},
+        {"--from 0 --to 1000 --fps 241 --out out.mp4", "--fps expects a whole number from 1 to 240"},
         {"--from 0 --to 1000", "needs --out"},
-        {"--at 5", "--at needs --out DIR"},
-        {"--at 5 --out /proc/halvekin/out", "cannot write into /proc/halvekin/out"},
+        {"--at 5", "--at needs --out DIR/"},
+        {"--at 5 --out out", "--out out: give a directory (existing, or ending in '/') for PNGs"},
+        {"--from 0 --to 1000 --out out.avi", "--out out.avi: give a directory"},
+        {"--at 5 --out out.mp4", "--at writes PNGs"},
+        {"--at 5 --out /proc/halvekin/out/", "cannot write into /proc/halvekin/out/"},
+        {"--from 0 --to 100 --crf 20 --out out/", "--crf applies to a video"},
+        {"--from 0 --to 100 --crf 52 --out out.mp4", "--crf expects a whole number from 0 to 51"},
+        {"--from 0 --to 100 --preset turbo --out out.mp4", "--preset must be one of x264's"},
+        {"--from 0 --to 100 --lossless --crf 0 --out out.mp4", "--lossless takes no --crf"},
+        {"--from 0 --to 100 --lossless --preset fast --out out.mkv", "--preset applies to H.264"},
+        {"--json out.json", "--json goes with --bench"},
         {"--from 0 --to 100 --out /proc/halvekin.mp4", "cannot write /proc/halvekin.mp4"},
         {"--bench --out x", "--bench takes"},
         {"--bench --stats", "--bench takes"},
@@ -140,7 +176,8 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
     }
     const CommandResult help = in_dir("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json", "--stats"})
+    for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json", "--stats", "--crf",
+                               "--preset", "--lossless"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 

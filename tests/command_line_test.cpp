@@ -60,7 +60,8 @@ std::vector<Case> common_cases(const char* program)
 std::vector<Case> all_cases()
 {
     std::vector<Case> cases;
-    for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup"}) {
+    for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
+                          "generate-content"}) {
         const auto c = common_cases(p);
         cases.insert(cases.end(), c.begin(), c.end());
     }
@@ -85,6 +86,23 @@ std::vector<Case> all_cases()
         {"halvekin-bench-startup", {"--runs", "two"}, 2, "", "--runs expects a whole number from 1 to 1000, not 'two'"},
         {"halvekin-bench-startup", {"--runs=5x"}, 2, "", "not '5x'"},
         {"halvekin-bench-startup", {"--runs"}, 2, "", "option --runs needs a value (see --help)"},
+        {"halvekin-capture", {}, 2, "", "halvekin-capture: nothing to do: give --at, --from and --to, or --bench (see --help)"},
+        {"halvekin-capture", {"--at=400002", "--stats"}, 2, "", "--at expects a whole number from 0 to 400001, not '400002'"},
+        {"halvekin-capture", {"--stats", "--at", "400002"}, 2, "", "--at expects a whole number from 0 to 400001, not '400002'"},
+        {"halvekin-capture", {"--at"}, 2, "", "option --at needs a value (see --help)"},
+        {"halvekin-capture", {"--at=5x", "--stats"}, 2, "", "--at expects a whole number from 0 to 400001, not '5x'"},
+        {"halvekin-capture", {"--at", "5", "--stats", "extra"}, 2, "", "unexpected argument 'extra' (see --help)"},
+        {"halvekin-capture", {"--from=0", "--to=1000", "--out=x.avi"}, 2, "",
+         "--out x.avi: give a directory (existing, or ending in '/') for PNGs, or FILE.mp4 or FILE.mkv for a video"},
+        {"halvekin-capture", {"--at", "5", "--out", "x.png"}, 2, "", "--out x.png: give a directory"},
+        {"halvekin-capture", {"--from", "0", "--to", "10", "--stats", "--fps=0"}, 2, "",
+         "--fps expects a whole number from 1 to 240, not '0'"},
+        {"halvekin-capture", {"--from", "0", "--to", "10", "--out", "x.mp4", "--crf", "best"}, 2, "",
+         "--crf expects a whole number from 0 to 51, not 'best'"},
+        {"halvekin-capture", {"--bench", "--stats"}, 2, "", "--bench takes --from, --to, --fps and --json only, not --stats"},
+        {"generate-content", {}, 2, "", "generate-content: missing operand: FONT_DIR OUT_DIR (see --help)"},
+        {"generate-content", {"fonts", "out", "more"}, 2, "", "generate-content: unexpected argument 'more' (see --help)"},
+        {"generate-content", {"/nonexistent", "/nonexistent"}, 1, "", "generate-content: cannot open the font /nonexistent/"},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     return cases;

@@ -47,7 +47,7 @@ mkdir "$workdir/elsewhere"
 grep -q "playing without music: /usr/share/halvekin/music.mp3: no sound device" "$workdir/show.log" \
     || { cat "$workdir/show.log"; fail "the installed show did not find /usr/share/halvekin/music.mp3"; }
 
-(cd "$workdir/elsewhere" && halvekin-capture --at 5000 --out "$workdir/frames") >"$workdir/capture.log" 2>&1 \
+(cd "$workdir/elsewhere" && halvekin-capture --at 5000 --out "$workdir/frames/") >"$workdir/capture.log" 2>&1 \
     || { cat "$workdir/capture.log"; fail "halvekin-capture --at 5000"; }
 ls "$workdir/frames"/*.png >/dev/null 2>&1 || fail "no PNG from the installed capture tool"
 echo "installed capture: $(ls "$workdir/frames")"

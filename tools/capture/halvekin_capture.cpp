@@ -1,191 +1,291 @@
 // halvekin-capture: renders the show offscreen on a virtual clock, frame-exact:
-// single frames as PNG, stretches as PNG sequences or MP4 with the music, and a
-// per-scene benchmark. It runs the show's own start_show and draw_frame on the
+// single frames as PNG, stretches as PNG sequences or a video with the music, and
+// a per-scene benchmark. It runs the show's own start_show and draw_frame on the
 // offscreen backend.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "capture/frame_stats.h"
-#include "common/frame_png.h"
+#include "capture/png_output.h"
+#include "capture/video_output.h"
+#include "command_line.h"
 #include "host/host.h"
 #include "host/start_show.h"
+#include "output_file.h"
 #include "platform/platform.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"
-#include "state/frame_state.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const usage = R"(usage:
-  halvekin-capture --at MS [--at MS ...] --out DIR
+using command_line::Option;
+using command_line::Program;
+
+constexpr Option options[] = {
+    {"at", "MS", "a show time to capture as PNG, 0 ... 400001; give it again for more"},
+    {"from", "A", "first show time of a stretch (default 0 for --bench)"},
+    {"to", "B", "end of the stretch, not included, A < B <= 400001 (default 400001 for --bench)"},
+    {"fps", "N", "frames per second of show time, 1 ... 240 (default 60)"},
+    {"out", "PATH", "DIR/ or an existing directory for PNGs; FILE.mp4 or FILE.mkv for a video"},
+    {"crf", "N", "video quality, 0 (best) ... 51 (default 18)"},
+    {"preset", "NAME", "x264 speed, ultrafast ... veryslow (default veryfast)"},
+    {"lossless", nullptr, "a video of exactly the rendered pixels: RGB x264 in .mp4, FFV1 in .mkv"},
+    {"stats", nullptr, "measure the brightness of the frames (see below)"},
+    {"bench", nullptr, "time every entry of the scene schedule (see below)"},
+    {"json", "FILE", "--bench also writes its figures as JSON"},
+};
+
+constexpr const char* details = R"(Modes:
+  --at MS [--at MS ...] --out DIR/
       one PNG per show time, DIR/frame-0123456.png: exactly the frame the show
       presents at that millisecond
-  halvekin-capture --from A --to B [--fps N] --out FILE.mp4
+  --from A --to B [--fps N] --out FILE.mp4 (or FILE.mkv)
       the show times A + floor(k * 1000 / N) below B, encoded with ffmpeg (H.264,
-      yuv420p) with "music.mp3" from the working directory laid under it so that
-      video time 0 is show time A; without music.mp3 the video is silent
-  halvekin-capture --from A --to B [--fps N] --out DIR
+      yuv420p, or lossless) with "music.mp3" from the working directory laid
+      under it so that video time 0 is show time A; without music.mp3 the video
+      is silent
+  --from A --to B [--fps N] --out DIR/
       the same frames as a PNG sequence
-  halvekin-capture --stats (--at MS ... | --from A --to B [--fps N]) [--out DIR]
+  --stats (--at MS ... | --from A --to B [--fps N]) [--out DIR/]
       prints, for every frame, the share of the central 640 x 480 pixels clipped
       to white (luma >= 97 %) and the mean luma, then a table of both per entry
-      of the scene schedule; with --out DIR the PNGs are written as well
-  halvekin-capture --bench [--from A] [--to B] [--fps N] [--json FILE]
+      of the scene schedule; with --out the PNGs are written as well
+  --bench [--from A] [--to B] [--fps N] [--json FILE]
       renders the stretch as fast as it can and prints, for every entry of the
       scene schedule it meets (crossfades as their own rows), the median and 95th
       percentile frame time and frames per second, next to an empty frame (clear
       and finish) measured in the same run
-options:
-  --at MS      show time in milliseconds, 0 ... 400001
-  --from A     first show time (default 0 for --bench)
-  --to B       end of the stretch, not included, A < B <= 400001 (default 400001 for --bench)
-  --fps N      frames per second of show time, 1 ... 240 (default 60)
-  --out PATH   a directory for PNGs, or a file ending in .mp4
-  --json FILE  --bench also writes its figures as JSON
-  --stats      measure the brightness of the frames (see above)
-  --help       this text
-Renders offscreen with Mesa (no display needed). Output is written under a
-temporary name and renamed when complete; a failure or Ctrl+C leaves nothing.
+Renders offscreen with Mesa (no display needed). A directory for PNGs is one
+that exists or a name ending in '/'. Output is written under a temporary name and
+renamed when complete; a failure, Ctrl+C or SIGTERM leaves nothing and exits 1.
 )";
 
-constexpr uint32_t last_show_ms = 400'001;
+constexpr Program program{"halvekin-capture", "", "render any stretch of the show offscreen into pictures or a video",
+                          options, 0, 0, details};
+
+constexpr long last_show_ms = 400'001;
+constexpr int width = 800, height = 600;
+constexpr long default_fps = 60;
 
 std::atomic<bool> interrupted{false};
 
+enum class Mode { frames, stretch, bench };
+enum class Output { none, pngs, video };
+
 struct Options {
-    std::vector<uint32_t> at;
-    std::optional<uint32_t> from, to;
-    int fps = 60;
+    Mode mode = Mode::frames;
+    std::vector<uint32_t> times; // every frame to capture, in order
+    uint32_t from = 0, to = 0;
     std::string out, json;
-    bool bench = false;
+    Output output = Output::none;
+    const Container* container = nullptr;
     bool stats = false;
+    VideoSettings video;
 };
 
-[[noreturn]] void die(const std::string& message)
+// --- the command line -------------------------------------------------------
+
+std::vector<uint32_t> stretch_times(uint32_t from, uint32_t to, int fps)
 {
-    std::fprintf(stderr, "halvekin-capture: %s\n", message.c_str());
-    std::exit(1);
+    std::vector<uint32_t> times;
+    for (uint64_t k = 0;; ++k) {
+        const uint64_t t = from + k * 1000 / uint64_t(fps);
+        if (t >= to)
+            break;
+        times.push_back(uint32_t(t));
+    }
+    return times;
 }
 
-uint32_t parse_number(const std::string& option, const char* text, long low, long high)
+// What --out names: PNGs in a directory or a video by its extension; anything else
+// is refused rather than guessed.
+std::optional<Output> output_of(const std::string& out, const Container*& container)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (!text[0] || *end || errno || v < low || v > high)
-        die(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
-            text + "\"");
-    return uint32_t(v);
+    std::error_code ec;
+    if (out.empty())
+        return Output::none;
+    if (out.back() == '/' || fs::is_directory(out, ec))
+        return Output::pngs;
+    container = container_for(out);
+    if (container)
+        return Output::video;
+    return std::nullopt;
 }
 
-Options parse(int argc, char** argv)
+// Each --at value, checked, in the order given, without repeats.
+std::optional<std::vector<uint32_t>> at_times(const command_line::Parsed& parsed)
+{
+    std::vector<uint32_t> times;
+    std::set<uint32_t> seen;
+    for (const std::string& text : parsed.all("at")) {
+        const auto ms = command_line::integer_value(program, "at", text, 0, last_show_ms);
+        if (!ms)
+            return std::nullopt;
+        if (seen.insert(uint32_t(*ms)).second)
+            times.push_back(uint32_t(*ms));
+    }
+    return times;
+}
+
+// The video options, which only a video takes.
+std::optional<std::string> read_video_settings(const command_line::Parsed& p, const Options& o, VideoSettings& v)
+{
+    for (const char* name : {"crf", "preset", "lossless"})
+        if (p.has(name) && o.output != Output::video)
+            return std::string("--") + name + " applies to a video (--out " + video_names() + ")";
+    if (p.has("lossless") && p.has("crf"))
+        return std::string("--lossless takes no --crf");
+    v.lossless = p.has("lossless");
+    v.preset = p.value("preset", v.preset);
+    if (!is_x264_preset(v.preset))
+        return "--preset must be one of x264's: ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, "
+               "veryslow or placebo, not '" + v.preset + "'";
+    if (v.lossless && p.has("preset") && !o.container->lossless_h264)
+        return "--preset applies to H.264; a lossless " + std::string(o.container->extension) + " is FFV1";
+    return std::nullopt;
+}
+
+// Which mode the options ask for, and whether they go together.
+std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
+{
+    const bool stretch = p.has("from") || p.has("to");
+    if (p.has("json") && !p.has("bench"))
+        return std::string("--json goes with --bench");
+    if (p.has("bench")) {
+        for (const char* name : {"at", "out", "stats", "crf", "preset", "lossless"})
+            if (p.has(name))
+                return std::string("--bench takes --from, --to, --fps and --json only, not --") + name;
+        o.mode = Mode::bench;
+    } else if (p.has("at")) {
+        if (stretch)
+            return std::string("--at does not go with --from and --to");
+        if (o.out.empty() && !o.stats)
+            return std::string("--at needs --out DIR/");
+        if (o.output == Output::video)
+            return std::string("--at writes PNGs: give --out a directory, DIR/");
+        o.mode = Mode::frames;
+    } else if (stretch) {
+        if (!p.has("from") || !p.has("to"))
+            return std::string("a stretch needs both --from and --to");
+        if (o.out.empty() && !o.stats)
+            return "a stretch needs --out " + video_names() + " or --out DIR/";
+        if (o.stats && o.output == Output::video)
+            return std::string("--stats writes PNGs, not a video: give --out a directory, DIR/");
+        o.mode = Mode::stretch;
+    } else {
+        return std::string("nothing to do: give --at, --from and --to, or --bench");
+    }
+    return std::nullopt;
+}
+
+// The options, checked; nothing after a usage error (already reported).
+std::optional<Options> read_options(const command_line::Parsed& p)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc)
-                die(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        } else if (a == "--at") {
-            o.at.push_back(parse_number(a, value(), 0, last_show_ms));
-        } else if (a == "--from") {
-            o.from = parse_number(a, value(), 0, last_show_ms);
-        } else if (a == "--to") {
-            o.to = parse_number(a, value(), 0, last_show_ms);
-        } else if (a == "--fps") {
-            o.fps = int(parse_number(a, value(), 1, 240));
-        } else if (a == "--out") {
-            o.out = value();
-        } else if (a == "--json") {
-            o.json = value();
-        } else if (a == "--bench") {
-            o.bench = true;
-        } else if (a == "--stats") {
-            o.stats = true;
-        } else {
-            die("unknown option \"" + a + "\" (see --help)");
-        }
-    }
-    if (o.bench) {
-        if (!o.at.empty() || !o.out.empty() || o.stats)
-            die("--bench takes --from, --to, --fps and --json only");
-        o.from = o.from.value_or(0);
-        o.to = o.to.value_or(last_show_ms);
-    } else if (!o.at.empty()) {
-        if (o.from || o.to)
-            die("--at does not go with --from and --to");
-        if (o.out.empty() && !o.stats)
-            die("--at needs --out DIR");
-    } else if (o.from || o.to) {
-        if (!o.from || !o.to)
-            die("a stretch needs both --from and --to");
-        if (o.out.empty() && !o.stats)
-            die("a stretch needs --out FILE.mp4 or --out DIR");
-        if (o.stats && o.out.size() >= 4 && o.out.compare(o.out.size() - 4, 4, ".mp4") == 0)
-            die("--stats writes PNGs, not a video: give --out a directory");
-    } else {
-        std::fputs(usage, stderr);
-        std::exit(2);
-    }
-    if (o.from && o.to && *o.to <= *o.from)
-        die("--to must be after --from");
+    o.out = p.value("out");
+    o.json = p.value("json");
+    o.stats = p.has("stats");
+    auto usage = [](const std::string& message) {
+        command_line::usage_error(program, message);
+        return std::optional<Options>();
+    };
+    const auto output = output_of(o.out, o.container);
+    if (!output && !p.has("bench")) // --bench refuses any --out below
+        return usage("--out " + o.out + ": give a directory (existing, or ending in '/') for PNGs, or " +
+                     video_names() + " for a video");
+    o.output = output.value_or(Output::none);
+    if (auto e = read_mode(p, o))
+        return usage(*e);
+    const bool bench = o.mode == Mode::bench;
+    const auto from = command_line::integer_option(program, p, "from", 0, last_show_ms, 0);
+    const auto to = command_line::integer_option(program, p, "to", 0, last_show_ms, bench ? last_show_ms : 0);
+    const auto fps = command_line::integer_option(program, p, "fps", 1, 240, default_fps);
+    const auto crf = command_line::integer_option(program, p, "crf", 0, 51, o.video.crf);
+    const auto at = at_times(p);
+    if (!from || !to || !fps || !crf || !at)
+        return std::nullopt;
+    o.from = uint32_t(*from), o.to = uint32_t(*to);
+    if (o.mode != Mode::frames && o.to <= o.from)
+        return usage("--to must be after --from");
+    o.times = o.mode == Mode::frames ? *at : stretch_times(o.from, o.to, int(*fps));
+    o.video.width = width, o.video.height = height;
+    o.video.fps = int(*fps), o.video.crf = int(*crf);
+    o.video.from_ms = o.from, o.video.frames = o.times.size();
+    if (auto e = read_video_settings(p, o, o.video))
+        return usage(*e);
     return o;
 }
 
+// --- rendering --------------------------------------------------------------
+
+int fail(const std::string& message)
+{
+    return command_line::failure(program, message);
+}
+
+// Stops every mode between frames: the flag is read there, and a blocking call
+// returns with EINTR rather than resuming.
+void on_interrupt(int)
+{
+    interrupted = true;
+}
+
+void catch_interrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 // The show on the offscreen backend, loaded as the show loads itself.
-void start_offscreen_show()
+bool start_offscreen_show()
 {
     if (!open_show_window("halvekin-capture") || !context_ready)
-        die("no offscreen OpenGL context");
+        return false;
     start_show();
+    return true;
 }
 
-// Draws the frame the show presents at ms and reads it back before it is presented,
-// top row first.
-void render_at(uint32_t ms, std::vector<uint8_t>& rgb)
+// Draws the frame the show presents at ms and reads it back before it is presented
+// into rgb (a buffer to reuse), top row first.
+std::vector<uint8_t> render_at(uint32_t ms, std::vector<uint8_t> rgb = {})
 {
     draw_frame(ms);
+    const size_t row = size_t(width) * 3;
+    static std::vector<uint8_t> rows(row * height); // bottom row first, as OpenGL gives them
+    rgb.resize(row * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    read_frame_rgb(rgb);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rgb[size_t(y) * row], &rows[size_t(height - 1 - y) * row], row);
+    return rgb;
 }
 
-void prepare_directory(const fs::path& dir)
+std::string frame_name(uint32_t ms)
 {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    const fs::path probe = dir / ".halvekin-capture-probe";
-    std::ofstream test(probe);
-    if (!test)
-        die("cannot write into " + dir.string());
-    test.close();
-    fs::remove(probe, ec);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%07u.png", ms);
+    return name;
 }
 
 // Progress on a terminal as a bar, otherwise as a plain line every few seconds.
@@ -204,8 +304,9 @@ public:
         const double remaining = fps > 0 ? double(total_ - done) / fps : 0;
         if (tty_) {
             const int filled = int(30 * done / std::max<size_t>(1, total_));
-            std::fprintf(stderr, "\r[%-30s] %zu/%zu frames  %.1f fps  %d:%02d left ", std::string(size_t(filled), '#').c_str(),
-                         done, total_, fps, int(remaining) / 60, int(remaining) % 60);
+            std::fprintf(stderr, "\r[%-30s] %zu/%zu frames  %.1f fps  %d:%02d left ",
+                         std::string(size_t(filled), '#').c_str(), done, total_, fps, int(remaining) / 60,
+                         int(remaining) % 60);
             if (finished)
                 std::fputc('\n', stderr);
         } else {
@@ -220,20 +321,6 @@ private:
     clock::time_point start_, last_;
 };
 
-std::vector<uint32_t> stretch_times(uint32_t from, uint32_t to, int fps)
-{
-    std::vector<uint32_t> times;
-    for (uint64_t k = 0;; ++k) {
-        const uint64_t t = from + k * 1000 / uint64_t(fps);
-        if (t >= to)
-            break;
-        times.push_back(uint32_t(t));
-    }
-    return times;
-}
-
-void on_interrupt(int) { interrupted = true; }
-
 // --stats: one row a frame as it is measured, the per-entry table at the end.
 class StatsLog {
 public:
@@ -242,7 +329,7 @@ public:
         constexpr int window_width = 640, window_height = 480;
         if (frames_.empty())
             std::printf("%9s %9s %9s  %s\n", "show ms", "clipped %", "luma %", "schedule entry");
-        frames_.push_back({schedule_label(ms), frame_stats(rgb, show_width, show_height, window_width, window_height)});
+        frames_.push_back({schedule_label(ms), frame_stats(rgb, width, height, window_width, window_height)});
         const LabelledStats& f = frames_.back();
         std::printf("%9u %9.2f %9.2f  %s\n", ms, 100 * f.stats.clipped, 100 * f.stats.mean_luma, f.label.c_str());
     }
@@ -264,211 +351,93 @@ private:
     std::vector<LabelledStats> frames_;
 };
 
-int capture_frames(const Options& o)
+// Threads that encode PNGs beside the one that renders: the cores llvmpipe leaves.
+unsigned png_workers()
+{
+    return std::max(2u, std::thread::hardware_concurrency());
+}
+
+// --at and a stretch into PNGs, or only measured with --stats.
+int capture_pngs(const Options& o)
 {
     const fs::path dir = o.out;
-    if (!o.out.empty())
-        prepare_directory(dir);
-    start_offscreen_show();
-    std::vector<uint8_t> rgb;
+    bool created = false;
+    const bool writing = o.output == Output::pngs;
+    if (writing)
+        if (auto e = prepare_png_directory(dir, frame_name(o.times.front()), created))
+            return fail(*e);
+    if (!start_offscreen_show())
+        return fail("no offscreen OpenGL context");
+    std::optional<PngWriter> writer;
+    if (writing)
+        writer.emplace(dir, width, height, png_workers());
+    std::optional<Progress> progress;
+    if (o.times.size() > 1)
+        progress.emplace(o.times.size());
     StatsLog stats;
-    for (uint32_t ms : o.at) {
-        render_at(ms, rgb);
+    std::optional<std::string> error;
+    for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
+        std::vector<uint8_t> rgb = render_at(o.times[k], writer ? writer->spare() : std::vector<uint8_t>());
         if (o.stats)
-            stats.add(ms, rgb);
-        if (o.out.empty())
-            continue;
-        if (!write_png(dir / frame_name(ms), rgb))
-            die("cannot write " + (dir / frame_name(ms)).string());
-        if (!o.stats)
+            stats.add(o.times[k], rgb);
+        if (writer && !writer->add(frame_name(o.times[k]), std::move(rgb)))
+            break;
+        if (progress)
+            progress->update(k + 1);
+    }
+    if (writer)
+        error = writer->finish();
+    if (writer && (error || interrupted)) {
+        writer->discard();
+        std::error_code ec;
+        if (created)
+            fs::remove(dir, ec); // only when empty
+    }
+    if (interrupted)
+        return fail("interrupted; nothing was written");
+    if (error)
+        return fail(*error);
+    if (o.stats)
+        stats.print_summary();
+    if (writing && o.mode == Mode::frames && !o.stats)
+        for (uint32_t ms : o.times)
             std::printf("%s\n", (dir / frame_name(ms)).c_str());
-    }
-    if (o.stats)
-        stats.print_summary();
+    if (writing && o.mode == Mode::stretch)
+        std::printf("%zu frames in %s\n", o.times.size(), dir.c_str());
     return 0;
-}
-
-int capture_sequence(const Options& o)
-{
-    const fs::path dir = o.out;
-    if (!o.out.empty())
-        prepare_directory(dir);
-    start_offscreen_show();
-    const auto times = stretch_times(*o.from, *o.to, o.fps);
-    Progress progress(times.size());
-    std::vector<uint8_t> rgb;
-    std::vector<fs::path> written;
-    StatsLog stats;
-    for (size_t k = 0; k < times.size(); ++k) {
-        if (interrupted) {
-            for (const auto& p : written)
-                fs::remove(p);
-            die("interrupted; the frames written so far were removed");
-        }
-        render_at(times[k], rgb);
-        if (o.stats)
-            stats.add(times[k], rgb);
-        if (o.out.empty()) {
-            progress.update(k + 1);
-            continue;
-        }
-        const fs::path path = dir / frame_name(times[k]);
-        if (!write_png(path, rgb)) {
-            for (const auto& p : written)
-                fs::remove(p);
-            die("cannot write " + path.string());
-        }
-        written.push_back(path);
-        progress.update(k + 1);
-    }
-    if (o.stats)
-        stats.print_summary();
-    if (!o.out.empty())
-        std::printf("%zu frames in %s\n", times.size(), dir.c_str());
-    return 0;
-}
-
-// Runs a program with arguments, no shell; its stdin is a pipe when feed is set.
-struct Child {
-    pid_t pid = -1;
-    FILE* in = nullptr;
-};
-
-std::optional<Child> spawn(const std::vector<std::string>& args, bool feed, bool quiet)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int pipe_fds[2] = {-1, -1};
-    if (feed && pipe(pipe_fds) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (feed) {
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-    }
-    if (quiet)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Child child;
-    const int rc = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (feed)
-        close(pipe_fds[0]);
-    if (rc != 0) {
-        if (feed)
-            close(pipe_fds[1]);
-        return std::nullopt;
-    }
-    if (feed)
-        child.in = fdopen(pipe_fds[1], "wb");
-    return child;
-}
-
-int wait_for(const Child& c)
-{
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Length of a media file in seconds, from ffprobe; nothing when it cannot be read.
-std::optional<double> media_seconds(const std::string& path)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::nullopt;
-    const std::vector<std::string> args = {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                           "default=noprint_wrappers=1:nokey=1", path};
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, "ffprobe", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return std::nullopt;
-    }
-    char text[64] = {};
-    const ssize_t n = read(fds[0], text, sizeof text - 1);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = n > 0 ? std::atof(text) : 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || seconds <= 0)
-        return std::nullopt;
-    return seconds;
 }
 
 int capture_video(const Options& o)
 {
-    const fs::path out = o.out;
-    const fs::path temporary = out.string() + ".part.mp4";
-    {
-        std::ofstream probe(temporary);
-        if (!probe)
-            die("cannot write " + out.string());
-    }
-    fs::remove(temporary);
-    const auto probe_ffmpeg = spawn({"ffmpeg", "-version"}, false, true);
-    if (!probe_ffmpeg || wait_for(*probe_ffmpeg) != 0)
-        die("ffmpeg is not installed (Debian package ffmpeg)");
-
-    const auto times = stretch_times(*o.from, *o.to, o.fps);
-    const double video_seconds = double(times.size()) / o.fps;
-    std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                     "-s", "800x600", "-framerate", std::to_string(o.fps), "-i", "-"};
-    const auto music = media_seconds("music.mp3");
-    if (music) {
-        // The music starts with the show and loops: video time 0 is show time A.
-        char offset[32];
-        std::snprintf(offset, sizeof offset, "%.3f", std::fmod(*o.from / 1000.0, *music));
-        args.insert(args.end(), {"-stream_loop", "-1", "-ss", offset, "-i", "music.mp3", "-map", "0:v", "-map", "1:a",
-                                 "-c:a", "aac", "-b:a", "192k", "-t", std::to_string(video_seconds)});
-    } else {
-        std::fprintf(stderr, "halvekin-capture: no readable music.mp3 in the working directory; the video is silent\n");
-    }
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                             "-movflags", "+faststart", temporary.string()});
-
-    start_offscreen_show();
-    std::signal(SIGPIPE, SIG_IGN);
-    auto encoder = spawn(args, true, false);
-    if (!encoder)
-        die("cannot start ffmpeg");
-    Progress progress(times.size());
-    std::vector<uint8_t> rgb;
-    bool ok = true;
-    for (size_t k = 0; k < times.size() && ok; ++k) {
-        if (interrupted)
+    const std::string music_path = "music.mp3";
+    if (auto e = probe_output(o.out))
+        return fail(*e);
+    if (!on_path("ffmpeg"))
+        return fail("ffmpeg is not installed (Debian package ffmpeg)");
+    std::string note, error;
+    const auto music = music_seconds(music_path, note, error);
+    if (!error.empty())
+        return fail(error);
+    if (!note.empty())
+        std::fprintf(stderr, "%s: %s\n", program.name, note.c_str());
+    if (!start_offscreen_show())
+        return fail("no offscreen OpenGL context");
+    VideoEncoder encoder;
+    if (auto e = encoder.start(o.out, o.video, *o.container, music, music_path))
+        return fail(*e);
+    Progress progress(o.times.size());
+    for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
+        if (!encoder.add(render_at(o.times[k], encoder.spare()), interrupted))
             break;
-        render_at(times[k], rgb);
-        ok = std::fwrite(rgb.data(), 1, rgb.size(), encoder->in) == rgb.size();
         progress.update(k + 1);
     }
-    std::fclose(encoder->in);
-    const int status = wait_for(*encoder);
-    if (interrupted || !ok || status != 0) {
-        std::error_code ec;
-        fs::remove(temporary, ec);
-        die(interrupted ? "interrupted; nothing was written" : "ffmpeg failed; nothing was written");
-    }
-    std::error_code ec;
-    fs::rename(temporary, out, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        die("cannot write " + out.string());
-    }
-    std::printf("%s: %zu frames, %.2f s%s\n", out.c_str(), times.size(), video_seconds, music ? ", with music" : "");
+    const auto failed = encoder.finish(interrupted);
+    if (interrupted)
+        return fail("interrupted; nothing was written");
+    if (failed)
+        return fail(*failed);
+    std::printf("%s: %zu frames, %.2f s%s\n", o.out.c_str(), o.times.size(), double(o.times.size()) / o.video.fps,
+                music ? ", with music" : "");
     return 0;
 }
 
@@ -480,7 +449,11 @@ double percentile(std::vector<double> v, double p)
 
 int bench(const Options& o)
 {
-    start_offscreen_show();
+    if (!o.json.empty())
+        if (auto e = probe_output(o.json))
+            return fail(*e);
+    if (!start_offscreen_show())
+        return fail("no offscreen OpenGL context");
     using clock = std::chrono::steady_clock;
     auto ms_since = [](clock::time_point t) { return std::chrono::duration<double, std::milli>(clock::now() - t).count(); };
     // An empty frame: clear and finish, as every frame does at least.
@@ -499,23 +472,24 @@ int bench(const Options& o)
         std::vector<double> times;
     };
     std::vector<Row> rows;
-    const auto times = stretch_times(*o.from, *o.to, o.fps);
-    Progress progress(times.size());
-    for (size_t k = 0; k < times.size() && !interrupted; ++k) {
-        const std::string label = schedule_label(times[k]);
+    Progress progress(o.times.size());
+    for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
+        const std::string label = schedule_label(o.times[k]);
         if (rows.empty() || rows.back().label != label)
-            rows.push_back({label, times[k], times[k], {}});
+            rows.push_back({label, o.times[k], o.times[k], {}});
         const auto t = clock::now();
-        draw_frame(times[k]);
+        draw_frame(o.times[k]);
         rows.back().times.push_back(ms_since(t));
-        rows.back().last = times[k];
+        rows.back().last = o.times[k];
         progress.update(k + 1);
     }
+    if (interrupted)
+        return fail("interrupted; nothing was written");
     std::printf("empty frame (clear + finish): %.3f ms\n", empty_ms);
     std::printf("%-58s %15s %7s %10s %10s %8s %7s\n", "schedule entry", "show ms", "frames", "median ms", "p95 ms",
                 "fps", "x empty");
     std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
-                       std::to_string(o.fps) + ",\n  \"rows\": [\n";
+                       std::to_string(o.video.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const double median = percentile(r.times, 0.5), p95 = percentile(r.times, 0.95);
@@ -532,40 +506,36 @@ int bench(const Options& o)
         json += line;
     }
     json += "  ]\n}\n";
-    if (!o.json.empty()) {
-        const std::string temporary = o.json + ".part";
-        std::ofstream out(temporary);
-        out << json;
-        out.close();
-        if (!out || std::rename(temporary.c_str(), o.json.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            die("cannot write " + o.json);
-        }
-    }
-    return interrupted ? 1 : 0;
+    std::fflush(stdout); // the figures before any failure to write them
+    if (!o.json.empty())
+        if (auto e = write_whole_output(o.json, json))
+            return fail(*e);
+    return 0;
 }
 
-bool ends_with(const std::string& s, const std::string& tail)
+int run(int argc, char** argv)
 {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
+    if (parsed.exit_status)
+        return *parsed.exit_status;
+    const auto o = read_options(parsed);
+    if (!o)
+        return command_line::usage_status;
+    catch_interrupts();
+    int status;
+    if (o->mode == Mode::bench)
+        status = bench(*o);
+    else if (o->output == Output::video)
+        status = capture_video(*o);
+    else
+        status = capture_pngs(*o);
+    platform_shutdown();
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(argc, argv);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    int status;
-    if (o.bench)
-        status = bench(o);
-    else if (!o.at.empty())
-        status = capture_frames(o);
-    else if (ends_with(o.out, ".mp4"))
-        status = capture_video(o);
-    else
-        status = capture_sequence(o);
-    platform_shutdown();
-    return status;
+    return command_line::guarded_main(program, run, argc, argv);
 }

@@ -54,6 +54,8 @@ std::optional<std::string> start_child(const std::vector<std::string>& argv, con
         posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
     if (options.quiet_stderr)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else if (options.stderr_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stderr_fd, STDERR_FILENO);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -86,6 +88,24 @@ int wait_child(ChildProcess& child)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+std::optional<int> poll_child(ChildProcess& child)
+{
+    if (child.pid < 0)
+        return -1;
+    int status = 0;
+    pid_t ended;
+    while ((ended = waitpid(child.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (ended == 0)
+        return std::nullopt;
+    close_fd(child.stdin_fd);
+    close_fd(child.stdout_fd);
+    child.pid = -1;
+    if (ended < 0)
+        return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 std::optional<int> run_child(const std::vector<std::string>& argv, std::string& output, std::string& why,

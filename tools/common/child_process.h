@@ -13,6 +13,7 @@ struct ChildOptions {
     bool pipe_stdin = false;     // the child reads what the parent writes to ChildProcess::stdin_fd
     bool capture_stdout = false; // the parent reads the child's output from ChildProcess::stdout_fd
     bool quiet_stderr = false;   // the child's standard error goes to /dev/null
+    int stderr_fd = -1;          // when not quiet_stderr: the child's standard error goes to this descriptor
 };
 
 struct ChildProcess {
@@ -30,6 +31,10 @@ std::optional<std::string> start_child(const std::vector<std::string>& argv, con
 // Closes the parent's ends and waits for the child: its exit status, or 128 plus the
 // number of the signal that ended it.
 int wait_child(ChildProcess& child);
+
+// The child's exit status as wait_child gives it once it has ended (closing the
+// parent's ends), nothing while it still runs; never blocks.
+std::optional<int> poll_child(ChildProcess& child);
 
 // Runs argv to completion with its standard output captured into output (its
 // standard error dropped when quiet_stderr). The exit status as wait_child gives

@@ -44,6 +44,15 @@ std::string Parsed::value(const std::string& name, const std::string& fallback) 
     return found == values.end() ? fallback : found->second;
 }
 
+std::vector<std::string> Parsed::all(const std::string& name) const
+{
+    std::vector<std::string> given;
+    const auto [first, last] = every.equal_range(name);
+    for (auto i = first; i != last; ++i)
+        given.push_back(i->second);
+    return given;
+}
+
 std::string usage_text(const Program& program)
 {
     std::string text = std::string("Usage: ") + program.name + " [OPTION]..." +
@@ -110,6 +119,7 @@ Parsed parse(const Program& program, int argc, char** argv)
         }
         const Option& o = program.options[size_t(code - first_option_code)];
         parsed.values[o.name] = optarg ? optarg : "";
+        parsed.every.emplace(o.name, parsed.values[o.name]);
     }
     for (int i = optind; i < argc; ++i)
         parsed.operands.push_back(argv[i]);
@@ -127,7 +137,12 @@ std::optional<long> integer_option(const Program& program, const Parsed& parsed,
 {
     if (!parsed.has(name))
         return fallback;
-    const std::string text = parsed.value(name);
+    return integer_value(program, name, parsed.value(name), low, high);
+}
+
+std::optional<long> integer_value(const Program& program, const std::string& name, const std::string& text, long low,
+                                  long high)
+{
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);

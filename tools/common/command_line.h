@@ -35,11 +35,13 @@ struct Program {
 
 struct Parsed {
     std::map<std::string, std::string> values; // option name -> value ("" for flags); the last one given wins
+    std::multimap<std::string, std::string> every; // option name -> each value given, in order, for repeatable options
     std::vector<std::string> operands;
     std::optional<int> exit_status; // set when the program should stop now (after --help, --version, a usage error)
 
     bool has(const std::string& name) const { return values.count(name) != 0; }
     std::string value(const std::string& name, const std::string& fallback = "") const;
+    std::vector<std::string> all(const std::string& name) const; // every value given to --name, in order
 };
 
 // Parses argv. Answers --help and --version itself, and reports the first usage
@@ -55,6 +57,11 @@ int failure(const Program& program, const std::string& message);
 // fallback when the option was not given.
 std::optional<long> integer_option(const Program& program, const Parsed& parsed, const std::string& name, long low,
                                    long high, long fallback);
+
+// text as a whole number within [low, high], for the option --name; a usage error
+// otherwise.
+std::optional<long> integer_value(const Program& program, const std::string& name, const std::string& text, long low,
+                                  long high);
 
 // The usage text --help prints.
 std::string usage_text(const Program& program);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include <stb/stb_image_write.h>
-
+#include "capture/png_output.h"
+#include "output_file.h"
 #include "state/frame_state.h"
 
 std::string frame_name(uint32_t ms)
@@ -29,11 +29,6 @@ void read_frame_rgb(std::vector<uint8_t>& rgb)
 
 bool write_png(const std::filesystem::path& path, const std::vector<uint8_t>& rgb)
 {
-    const std::string temporary = path.string() + ".part";
-    if (!stbi_write_png(temporary.c_str(), show_width, show_height, 3, rgb.data(), show_width * 3) ||
-        std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::vector<uint8_t> png = encode_png(rgb, show_width, show_height);
+    return !png.empty() && !write_whole_output(path.string(), png);
 }

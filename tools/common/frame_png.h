@@ -11,5 +11,6 @@
 std::string frame_name(uint32_t ms);
 // The 800 × 600 pixels of the current read buffer as RGB, top row first.
 void read_frame_rgb(std::vector<uint8_t>& rgb);
-// Written under a temporary name, renamed when complete; false when it cannot be.
+// Encoded as halvekin-capture encodes its PNGs, so the bytes are the same, and
+// written under a temporary name, renamed when complete; false when it cannot be.
 bool write_png(const std::filesystem::path& path, const std::vector<uint8_t>& rgb);

@@ -6,49 +6,35 @@
 // The output is the same bytes on every run.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/show_names.h"
+#include "command_line.h"
 #include "meshes.h"
+#include "output_file.h"
 #include "text.h"
 #include "textures.h"
 
 namespace {
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "generate-content: cannot write %s\n", temporary.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "generate-content: cannot rename %s to %s\n", temporary.c_str(), path.c_str());
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
+const command_line::Program program{"generate-content", "FONT_DIR OUT_DIR",
+                                    "paint the show's default pictures and build its meshes into OUT_DIR",
+                                    {}, 2, 2,
+                                    "FONT_DIR holds the DejaVu fonts (package fonts-dejavu-core). Writes\n"
+                                    "textures.bin, meshes.bin and loading.bmp, the same bytes on every run.\n"};
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: generate-content FONT_DIR OUT_DIR\n");
-        return 2;
-    }
-    const std::string out_dir = argv[2];
-    if (!open_fonts(argv[1]))
-        return 1;
+    const command_line::Parsed parsed = command_line::parse(program, argc, argv);
+    if (parsed.exit_status)
+        return *parsed.exit_status;
+    const std::string font_dir = parsed.operands[0];
+    const std::string out_dir = parsed.operands[1];
+    if (!open_fonts(font_dir))
+        return command_line::failure_status;
     const auto start = std::chrono::steady_clock::now();
 
     std::vector<archive_format::Entry> textures;
@@ -61,11 +47,22 @@ int main(int argc, char** argv)
         meshes.push_back({m.name, 1, archive_format::write_mesh(m.mesh)});
     const std::vector<uint8_t> loading = archive_format::write_bmp(to_image(make_loading_picture()));
 
-    if (!write_file(out_dir + "/textures.bin", archive_format::write_archive(textures)) ||
-        !write_file(out_dir + "/meshes.bin", archive_format::write_archive(meshes)) ||
-        !write_file(out_dir + "/loading.bmp", loading))
-        return 1;
+    const std::pair<std::string, std::vector<uint8_t>> outputs[] = {
+        {"textures.bin", archive_format::write_archive(textures)},
+        {"meshes.bin", archive_format::write_archive(meshes)},
+        {"loading.bmp", loading},
+    };
+    for (const auto& [name, bytes] : outputs)
+        if (auto e = write_whole_output(out_dir + "/" + name, bytes))
+            return command_line::failure(program, *e);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("generate-content: 150 pictures, 21 meshes and the loading picture in %.1f s\n", seconds);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return command_line::guarded_main(program, run, argc, argv);
 }

@@ -25,7 +25,7 @@ configure_file(src/platform/win32/resources.rc.in ${CMAKE_BINARY_DIR}/resources.
 set_source_files_properties(${CMAKE_BINARY_DIR}/resources.rc PROPERTIES
   OBJECT_DEPENDS "${HALVEKIN_MESHES};${HALVEKIN_TEXTURES};${HALVEKIN_LOADING}")
 
-add_executable(halvekin WIN32 src/platform/win32/win_main.cpp src/platform/win32/platform_win32.cpp
+add_executable(halvekin WIN32 src/host/win_main.cpp src/platform/win32/platform_win32.cpp
   ${CMAKE_BINARY_DIR}/resources.rc)
 target_compile_options(halvekin PRIVATE ${HALVEKIN_WARNINGS})
 target_link_libraries(halvekin PRIVATE halvekin_core winmm)

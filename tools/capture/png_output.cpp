@@ -1,0 +1,174 @@
+#include "capture/png_output.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include <zlib.h>
+
+#include "output_file.h"
+
+namespace {
+
+// stb lays out the PNG and zlib compresses it: the Paeth filter on every row and
+// zlib's run-length matching take about a quarter of the time of stb's own
+// filter search and deflate (level 8), and give files about a third smaller, on
+// the show's frames (measured on one busy stretch: 40-50 ms and 305 kB a frame
+// against 165 ms and 482 kB).
+constexpr int png_filter_paeth = 4;
+
+unsigned char* zlib_compress(unsigned char* data, int length, int* out_length, int /*stb's level*/)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_RLE) != Z_OK)
+        return nullptr;
+    const uLong bound = deflateBound(&stream, uLong(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(bound)); // stb frees it
+    stream.next_in = data;
+    stream.avail_in = uInt(length);
+    stream.next_out = out;
+    stream.avail_out = uInt(bound);
+    const bool done = out && deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    *out_length = int(stream.total_out);
+    deflateEnd(&stream);
+    if (!done) {
+        std::free(out);
+        return nullptr;
+    }
+    return out;
+}
+
+} // namespace
+
+// stb's writer built here, private to this file, with zlib in place of its deflate.
+#define STBIW_ZLIB_COMPRESS zlib_compress
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wconversion"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void append_bytes(void* context, void* data, int size)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    const auto* begin = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
+
+} // namespace
+
+std::vector<uint8_t> encode_png(std::span<const uint8_t> rgb, int width, int height)
+{
+    // A global of stb's, read on each call: set once, before any worker reads it.
+    static std::once_flag filter_set;
+    std::call_once(filter_set, [] { stbi_write_force_png_filter = png_filter_paeth; });
+    std::vector<uint8_t> png;
+    if (!stbi_write_png_to_func(append_bytes, &png, width, height, 3, rgb.data(), width * 3))
+        png.clear();
+    return png;
+}
+
+std::optional<std::string> prepare_png_directory(const fs::path& dir, const std::string& probe_name, bool& created)
+{
+    std::error_code ec;
+    created = !fs::exists(dir, ec);
+    if (created && !fs::create_directories(dir, ec))
+        return "cannot write into " + dir.string() + ": " + ec.message();
+    if (auto e = probe_output((dir / probe_name).string())) {
+        if (created)
+            fs::remove(dir, ec);
+        return e;
+    }
+    return std::nullopt;
+}
+
+PngWriter::PngWriter(fs::path dir, int width, int height, unsigned workers)
+    : dir_(std::move(dir)), width_(width), height_(height), queue_limit_(2 * size_t(workers))
+{
+    for (unsigned i = 0; i < workers; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+PngWriter::~PngWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+std::vector<uint8_t> PngWriter::spare()
+{
+    std::lock_guard lock(mutex_);
+    if (spares_.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(spares_.back());
+    spares_.pop_back();
+    return buffer;
+}
+
+bool PngWriter::add(const std::string& name, std::vector<uint8_t> rgb)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < queue_limit_ || error_; });
+    if (error_)
+        return false;
+    queue_.push_back({dir_ / name, std::move(rgb)});
+    changed_.notify_all();
+    return true;
+}
+
+std::optional<std::string> PngWriter::finish()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return (queue_.empty() && busy_ == 0) || error_; });
+    return error_;
+}
+
+void PngWriter::discard()
+{
+    std::unique_lock lock(mutex_);
+    queue_.clear();
+    changed_.wait(lock, [this] { return busy_ == 0; });
+    std::error_code ec;
+    for (const fs::path& p : written_)
+        fs::remove(p, ec);
+    written_.clear();
+}
+
+void PngWriter::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+        if (queue_.empty())
+            return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        ++busy_;
+        changed_.notify_all();
+        lock.unlock();
+        const std::vector<uint8_t> png = encode_png(job.rgb, width_, height_);
+        std::optional<std::string> e = png.empty() ? std::optional<std::string>("cannot write " + job.path.string() +
+                                                                                ": out of memory")
+                                                   : write_whole_output(job.path.string(), png);
+        lock.lock();
+        --busy_;
+        if (e && !error_)
+            error_ = std::move(e);
+        if (!e)
+            written_.push_back(job.path);
+        spares_.push_back(std::move(job.rgb));
+        changed_.notify_all();
+    }
+}

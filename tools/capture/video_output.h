@@ -1,0 +1,93 @@
+// Captured frames as a video: ffmpeg, started without a shell, is fed the raw RGB
+// frames through a pipe by a writer thread, so that rendering and encoding
+// overlap, with music.mp3 laid under the picture. ffmpeg writes a temporary file
+// beside the output, renamed into place when it succeeds and removed otherwise.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "output_file.h"
+
+struct Container {
+    std::string_view extension; // what --out ends with
+    const char* muxer;          // ffmpeg's -f
+    bool faststart;             // the index moved to the front, for playing while it downloads
+    bool lossless_h264;         // --lossless: x264 in RGB at qp 0; otherwise FFV1
+};
+
+// The container a path names by its extension, or nothing.
+const Container* container_for(const std::string& path);
+// "FILE.mp4 or FILE.mkv", for messages.
+std::string video_names();
+
+// The speed presets x264 knows, fastest first.
+bool is_x264_preset(const std::string& name);
+
+struct VideoSettings {
+    int width = 0, height = 0;
+    int fps = 60;
+    int crf = 18;
+    std::string preset = "veryfast";
+    bool lossless = false;
+    uint32_t from_ms = 0; // the show time of video time 0, where the music starts
+    size_t frames = 0;
+};
+
+// Whether program can be found on PATH.
+bool on_path(const std::string& program);
+
+// The length of the music file in seconds, from ffprobe, or nothing with a note
+// why (the video is then silent). error is set instead when the music is there
+// but cannot be measured for want of ffprobe.
+std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error);
+
+// ffmpeg's whole command line, writing target.
+std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, const Container& c, std::optional<double> music,
+                                          const std::string& music_path, const std::string& target);
+
+class VideoEncoder {
+public:
+    VideoEncoder() = default;
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // Opens out (a temporary beside it) and starts ffmpeg writing it.
+    std::optional<std::string> start(const std::string& out, const VideoSettings& s, const Container& c,
+                                     std::optional<double> music, const std::string& music_path);
+    // A frame buffer to fill, reused from a frame already written when there is one.
+    std::vector<uint8_t> spare();
+    // Queues one frame (RGB, top row first); waits while the queue is full, checking
+    // stop. False once ffmpeg no longer takes frames, or on stop.
+    bool add(std::vector<uint8_t> rgb, const std::atomic<bool>& stop);
+    // Ends the input, waits for ffmpeg (ending it within a moment on stop) and puts
+    // the file in place; the error, or nothing.
+    std::optional<std::string> finish(const std::atomic<bool>& stop);
+    // Ends ffmpeg and removes what it wrote.
+    void abandon();
+
+private:
+    void write_frames();
+    std::optional<std::string> ffmpeg_error(int status);
+
+    OutputFile output_;
+    ChildProcess child_;
+    int log_fd_ = -1; // ffmpeg's standard error, kept for the message on failure
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<uint8_t>> queue_;
+    std::vector<std::vector<uint8_t>> spares_;
+    bool input_done_ = false;
+    bool broken_ = false; // ffmpeg stopped reading
+    std::thread writer_;
+};
