@@ -160,12 +160,13 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// The show on the offscreen backend, loaded as the show loads itself.
-void start_offscreen_show()
+// The show on the offscreen backend, loaded as the show loads itself; the
+// rehearsal only where frame times are measured.
+void start_offscreen_show(Rehearsal rehearsal = Rehearsal::skip)
 {
     if (!open_show_window("halvekin-capture") || !context_ready)
         die("no offscreen OpenGL context");
-    start_show();
+    start_show(rehearsal);
 }
 
 // Draws the frame the show presents at ms and reads it back before it is presented,
@@ -505,7 +506,7 @@ double percentile(std::vector<double> v, double p)
 
 int bench(const Options& o)
 {
-    start_offscreen_show();
+    start_offscreen_show(Rehearsal::every_state);
     using clock = std::chrono::steady_clock;
     auto ms_since = [](clock::time_point t) { return std::chrono::duration<double, std::milli>(clock::now() - t).count(); };
     // An empty frame: clear and finish, as every frame does at least.
@@ -537,23 +538,25 @@ int bench(const Options& o)
         progress.update(k + 1);
     }
     std::printf("empty frame (clear + finish): %.3f ms\n", empty_ms);
-    std::printf("%-58s %15s %7s %10s %10s %8s %7s\n", "schedule entry", "show ms", "frames", "median ms", "p95 ms",
-                "fps", "x empty");
+    std::printf("%-58s %15s %7s %10s %10s %10s %8s %7s %7s\n", "schedule entry", "show ms", "frames", "median ms",
+                "p95 ms", "worst ms", "fps", "x empty", "worst/median");
     std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
                        std::to_string(o.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const double median = percentile(r.times, 0.5), p95 = percentile(r.times, 0.95);
+        const double worst = *std::max_element(r.times.begin(), r.times.end());
         char range[32];
         std::snprintf(range, sizeof range, "%u-%u", r.first, r.last);
-        std::printf("%-58s %15s %7zu %10.3f %10.3f %8.1f %7.1f\n", r.label.c_str(), range, r.times.size(), median, p95,
-                    1000.0 / median, median / empty_ms);
+        std::printf("%-58s %15s %7zu %10.3f %10.3f %10.3f %8.1f %7.1f %7.2f\n", r.label.c_str(), range, r.times.size(),
+                    median, p95, worst, 1000.0 / median, median / empty_ms, worst / median);
         char line[512];
         std::snprintf(line, sizeof line,
                       "    {\"entry\": \"%s\", \"first_ms\": %u, \"last_ms\": %u, \"frames\": %zu, \"median_ms\": %.4f, "
-                      "\"p95_ms\": %.4f, \"fps\": %.2f, \"ratio_to_empty\": %.2f}%s\n",
-                      r.label.c_str(), r.first, r.last, r.times.size(), median, p95, 1000.0 / median, median / empty_ms,
-                      i + 1 < rows.size() ? "," : "");
+                      "\"p95_ms\": %.4f, \"worst_ms\": %.4f, \"fps\": %.2f, \"ratio_to_empty\": %.2f, "
+                      "\"worst_to_median\": %.2f}%s\n",
+                      r.label.c_str(), r.first, r.last, r.times.size(), median, p95, worst, 1000.0 / median,
+                      median / empty_ms, worst / median, i + 1 < rows.size() ? "," : "");
         json += line;
     }
     json += "  ]\n}\n";
