@@ -70,6 +70,8 @@ std::vector<Case> all_cases()
         {"halvekin", {"extra"}, 2, "", "halvekin: unexpected argument 'extra' (see --help)"},
         {"compose-music", {}, 2, "", "compose-music: missing operand: OUT.mp3 (see --help)"},
         {"compose-music", {"a.mp3", "b.mp3"}, 2, "", "compose-music: unexpected argument 'b.mp3' (see --help)"},
+        {"compose-music", {"--seconds=401", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '401'"},
+        {"compose-music", {"--seconds", "0", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '0'"},
         {"halvekin-archive", {}, 2, "", "halvekin-archive: missing operand: COMMAND ARGUMENT... (see --help)"},
         {"halvekin-archive", {"frobnicate"}, 2, "", "halvekin-archive: unknown command 'frobnicate' (see --help)"},
         {"halvekin-archive", {"list"}, 2, "", "missing operand: list FILE (see --help)"},

@@ -48,7 +48,7 @@ std::string start_show_in_scratch_directory(const char* music_bytes, size_t musi
     if (depth > 0) // a second start-up in one process: one saved texture state only
         glPopAttrib();
     testing::internal::CaptureStderr();
-    start_show();
+    start_show(Rehearsal::skip);
     const std::string err = testing::internal::GetCapturedStderr();
     fs::current_path(previous);
     fs::remove_all(dir);

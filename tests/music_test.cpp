@@ -102,15 +102,37 @@ TEST(Music, ACorruptTrackIsRefusedWithAReasonAndNothingElse)
     EXPECT_EQ(err, "");
 }
 
-TEST(Music, TheSameBytesOnEveryRun)
+// The composer run again with the given options into a scratch file; its bytes, or
+// nothing when it failed.
+std::string compose(const std::string& options)
 {
-    const fs::path again = fs::temp_directory_path() / ("halvekin-music-" + std::to_string(::getpid()) + ".mp3");
-    ASSERT_EQ(std::system((std::string(HALVEKIN_COMPOSER) + " " + again.string() + " >/dev/null").c_str()), 0);
-    std::ifstream a(music, std::ios::binary), b(again, std::ios::binary);
-    const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
-    fs::remove(again);
-    EXPECT_GT(first.size(), 5'000'000u);
+    const fs::path out = fs::temp_directory_path() / ("halvekin-music-" + std::to_string(::getpid()) + ".mp3");
+    const std::string command = std::string(HALVEKIN_COMPOSER) + " " + options + " " + out.string() + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(out);
+    return status == 0 ? bytes : "";
+}
+
+// Every voice plays within the first 40 s (bass from 17.5 s, drums from 26.25 s, the
+// lead from 35 s): an excerpt composed twice is the same bytes.
+TEST(Music, AnExcerptIsTheSameBytesOnEveryRun)
+{
+    const std::string first = compose("--seconds 40"), second = compose("--seconds 40");
+    EXPECT_GT(first.size(), 40u * 192'000 / 8 * 9 / 10);
+    EXPECT_LT(first.size(), 41u * 192'000 / 8);
     EXPECT_TRUE(first == second);
+}
+
+// The whole track composed again is the built one, byte for byte (the slow check,
+// run by its own CTest entry with the label "slow").
+TEST(Music, TheWholeTrackIsTheSameBytesOnEveryRun)
+{
+    std::ifstream a(music, std::ios::binary);
+    const std::string built((std::istreambuf_iterator<char>(a)), {}), again = compose("");
+    EXPECT_GT(built.size(), 5'000'000u);
+    EXPECT_TRUE(built == again);
 }
 
 TEST(Music, TheLoopJoinsWithoutAClick)

@@ -3,9 +3,11 @@
 // show starting without its music.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/show_names.h"
@@ -15,6 +17,8 @@
 #include "gl_context.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
+#include "show/frame_driver.h"
+#include "state/frame_state.h"
 #include "state/random_fields.h"
 
 namespace fs = std::filesystem;
@@ -201,3 +205,67 @@ TEST_F(StartUp, LeavesTheRestingState)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> frame_at(uint32_t ms)
+{
+    draw_frame(ms);
+    std::vector<uint8_t> rgb(800 * 600 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+struct StateProbe {
+    GLint attrib_depth, matrix_mode, active_unit, texture, depth_test, blend, blend_src, blend_dst;
+    std::array<GLfloat, 16> modelview, projection;
+    uint32_t clock;
+    float shake;
+    bool operator==(const StateProbe&) const = default;
+};
+
+StateProbe probe_state()
+{
+    StateProbe p{};
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &p.attrib_depth);
+    glGetIntegerv(GL_MATRIX_MODE, &p.matrix_mode);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &p.active_unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &p.texture);
+    p.depth_test = glIsEnabled(GL_DEPTH_TEST);
+    p.blend = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_BLEND_SRC, &p.blend_src);
+    glGetIntegerv(GL_BLEND_DST, &p.blend_dst);
+    glGetFloatv(GL_MODELVIEW_MATRIX, p.modelview.data());
+    glGetFloatv(GL_PROJECTION_MATRIX, p.projection.data());
+    p.clock = show_ms;
+    p.shake = shake_factor;
+    return p;
+}
+
+} // namespace
+
+// The rehearsal draws behind the loading picture and leaves nothing behind: the
+// state as it found it, a cleared back buffer, and the same frames afterwards (the
+// first one, a crossfade, a fade over a shaking scene, a glitch burst). A frame
+// starts from what the one before left, so the frames compared follow the same
+// frame (the last of a first pass) on both sides.
+TEST_F(StartUp, TheRehearsalLeavesTheStateAndTheFramesAsTheyWere)
+{
+    constexpr uint32_t times[] = {1, 26'300, 107'200, 233'900};
+    for (uint32_t ms : times)
+        frame_at(ms);
+    std::vector<std::vector<uint8_t>> before;
+    for (uint32_t ms : times)
+        before.push_back(frame_at(ms));
+    show_ms = 12'345;
+    shake_factor = 0.5f;
+    const StateProbe state = probe_state();
+    rehearse_every_state();
+    EXPECT_TRUE(probe_state() == state);
+    EXPECT_EQ(pixel_at(400, 300), (std::array<uint8_t, 4>{0, 0, 0, pixel_at(400, 300)[3]}));
+    EXPECT_EQ(pixel_at(10, 10), (std::array<uint8_t, 4>{0, 0, 0, pixel_at(10, 10)[3]}));
+    for (size_t k = 0; k < std::size(times); ++k)
+        EXPECT_TRUE(frame_at(times[k]) == before[k]) << "frame at " << times[k] << " ms";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

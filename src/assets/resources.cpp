@@ -74,45 +74,48 @@ void read_bmp_header()
     read_u32();
 }
 
-void decode_bmp(AlphaForm form, uint8_t alpha)
+// BGR triples in, RGB or RGBA out, one pass over the resource bytes.
+template <AlphaForm form>
+void decode_bmp(uint8_t alpha)
 {
-    read_bmp_header();
-    uint32_t o = 0;
-    for (int32_t y = 0; y < staging_height; ++y)
-        for (int32_t x = 0; x < staging_width; ++x) {
-            const uint8_t b = read_u8(), g = read_u8(), r = read_u8();
-            staging_pixels[o] = r;
-            staging_pixels[o + 1] = g;
-            staging_pixels[o + 2] = b;
-            switch (form) {
-            case AlphaForm::none:
-                o += 3;
-                break;
-            case AlphaForm::constant:
-                staging_pixels[o + 3] = alpha;
-                o += 4;
-                break;
-            case AlphaForm::keyed:
-                staging_pixels[o + 3] = (r == 0 && g == 0 && b == 0) ? 0 : 255;
-                o += 4;
-                break;
-            }
+    const uint8_t* in = take_bmp_pixels();
+    const int32_t count = staging_width * staging_height;
+    uint8_t* out = staging_pixels;
+    for (int32_t p = 0; p < count; ++p, in += 3) {
+        const uint8_t b = in[0], g = in[1], r = in[2];
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+        if constexpr (form == AlphaForm::none) {
+            out += 3;
+        } else {
+            out[3] = form == AlphaForm::constant ? alpha : (r == 0 && g == 0 && b == 0) ? 0 : 255;
+            out += 4;
         }
+    }
 }
 
 } // namespace
 
+const uint8_t* take_bmp_pixels()
+{
+    read_bmp_header();
+    const uint8_t* pixels = resource_data + read_cursor;
+    read_cursor += uint32_t(staging_width * staging_height * 3);
+    return pixels;
+}
+
 void decode_bmp_rgb()
 {
-    decode_bmp(AlphaForm::none, 0);
+    decode_bmp<AlphaForm::none>(0);
 }
 
 void decode_bmp_rgba_alpha(int32_t alpha)
 {
-    decode_bmp(AlphaForm::constant, uint8_t(alpha & 0xFF));
+    decode_bmp<AlphaForm::constant>(uint8_t(alpha & 0xFF));
 }
 
 void decode_bmp_rgba_keyed()
 {
-    decode_bmp(AlphaForm::keyed, 0);
+    decode_bmp<AlphaForm::keyed>(0);
 }

@@ -37,6 +37,10 @@ uint32_t read_u32(); // little-endian
 // rows); leaves the cursor on the first blob. Returns the entry count.
 int read_archive_directory(ArchiveEntry* directory);
 
+// The BMP at the cursor as the file stores its pixels: staging_width and
+// staging_height are set and the result points at width × height BGR triples,
+// rows bottom first, inside the resource; the cursor is left after them.
+const uint8_t* take_bmp_pixels();
 // Decode the BMP at the cursor into the staging image and leave the cursor after it.
 void decode_bmp_rgb();
 void decode_bmp_rgba_alpha(int32_t alpha); // alpha: its low 8 bits for every pixel

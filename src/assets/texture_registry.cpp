@@ -17,13 +17,21 @@ namespace {
 constexpr int32_t caustic_waiting = -1;
 constexpr int32_t edge_mask = -266;
 
-void upload(uint32_t gl_name, GLint format)
+// pixels: staging_width × staging_height pixels in source_format, bytes.
+void upload(uint32_t gl_name, GLint internal_format, GLenum source_format, const uint8_t* pixels)
 {
     glBindTexture(GL_TEXTURE_2D, gl_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, staging_width, staging_height, 0, GLenum(format), GL_UNSIGNED_BYTE,
-                 staging_pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, staging_width, staging_height, 0, source_format, GL_UNSIGNED_BYTE,
+                 pixels);
+}
+
+// Caustic frames and the edge mask are worked on in the staging image; every other
+// opaque picture goes to the driver as the file stores it.
+bool needs_staging(int32_t mode)
+{
+    return mode == caustic_waiting || mode == edge_mask;
 }
 
 } // namespace
@@ -96,12 +104,18 @@ void bind_texture(int32_t index)
 
 void upload_texture_rgb(uint32_t gl_name)
 {
-    upload(gl_name, GL_RGB);
+    upload(gl_name, GL_RGB, GL_RGB, staging_pixels);
 }
 
 void upload_texture_rgba(uint32_t gl_name)
 {
-    upload(gl_name, GL_RGBA);
+    upload(gl_name, GL_RGBA, GL_RGBA, staging_pixels);
+}
+
+void upload_bmp_as_stored(uint32_t gl_name)
+{
+    const uint8_t* pixels = take_bmp_pixels();
+    upload(gl_name, GL_RGB, GL_BGR, pixels);
 }
 
 void load_texture_archive()
@@ -117,7 +131,9 @@ void load_texture_archive()
         }
         const uint32_t gl_name = texture_registry.gl_names[i];
         const int32_t alpha = texture_registry.alphas[i];
-        if (alpha == alpha_opaque) {
+        if (alpha == alpha_opaque && !needs_staging(texture_registry.modes[i])) {
+            upload_bmp_as_stored(gl_name);
+        } else if (alpha == alpha_opaque) {
             decode_bmp_rgb();
             if (texture_registry.modes[i] != edge_mask)
                 upload_texture_rgb(gl_name);

@@ -59,3 +59,7 @@ void make_edge_mask();
 // texture stays bound.
 void upload_texture_rgb(uint32_t gl_name);
 void upload_texture_rgba(uint32_t gl_name);
+// Uploads the BMP at the cursor as an RGB texture straight from its bytes (the
+// driver takes BGR as stored), with the texels decode_bmp_rgb and
+// upload_texture_rgb would give; the staging image is not touched.
+void upload_bmp_as_stored(uint32_t gl_name);

@@ -240,7 +240,7 @@ int host_main()
         if (!context_ready)
             continue;
         if (!show_started) {
-            start_show();
+            start_show(Rehearsal::every_state);
             start_show_clock();
             show_started = true;
         }

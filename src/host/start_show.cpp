@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
+#include "show/frame_driver.h"
 #include "state/gl_entry_points.h"
 #include "state/random_fields.h"
 
@@ -39,8 +40,7 @@ constexpr int caustic_frames = 32;
 void present_loading_picture()
 {
     open_resource(loading_picture_id);
-    decode_bmp_rgb();
-    upload_texture_rgb(loading_texture);
+    upload_bmp_as_stored(loading_texture);
     glClearColor(0, 0, 0, 0.5f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
@@ -111,13 +111,13 @@ void set_resting_state()
 
 } // namespace
 
-void start_show()
+void start_show(Rehearsal rehearsal)
 {
-    load_show();
-    start_music();
+    load_show(rehearsal);
+    start_music(); // last: the music and the show clock start together
 }
 
-void load_show()
+void load_show(Rehearsal rehearsal)
 {
     present_loading_picture();
     register_special_textures();
@@ -131,6 +131,8 @@ void load_show()
     fetch_extension_entry_points();
     glPushAttrib(GL_TEXTURE_BIT);
     set_resting_state();
+    if (rehearsal == Rehearsal::every_state)
+        rehearse_every_state();
 }
 
 void start_music()

@@ -1,13 +1,19 @@
 // The start-up sequence: the loading picture, the textures and meshes, the random
-// fields, the extension entry points, the saved texture state and the music.
+// fields, the extension entry points, the saved texture state, the rehearsal and
+// the music.
 #pragma once
+
+// Whether start-up also draws every state combination once behind the loading
+// picture (rehearse_every_state), so that no frame of the show waits for the
+// driver to build one; tools that draw single frames skip it.
+enum class Rehearsal { skip, every_state };
 
 // Runs once, on the first loop pass after the context exists: load_show, then
 // start_music.
-void start_show();
+void start_show(Rehearsal rehearsal);
 // Everything but the music.
-void load_show();
-// Opens music.mp3 from the working directory and plays it looped. A missing,
-// unreadable or corrupt track, or no sound device, leaves the show silent with one
-// line saying why.
+void load_show(Rehearsal rehearsal);
+// Opens music.mp3 (the working directory first, then beside the program) and plays
+// it looped. A missing, unreadable or corrupt track, or no sound device, leaves
+// the show silent with one line saying why.
 void start_music();

@@ -2,9 +2,17 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "assets/meshes.h"
+#include "render/billboards.h"
+#include "render/camera.h"
 #include "show/timeline.h"
 #include "show/transitions.h"
 #include "state/frame_state.h"
+#include "state/gl_entry_points.h"
 
 bool draw_frame(uint32_t ms)
 {
@@ -23,4 +31,132 @@ bool draw_frame(uint32_t ms)
     glPopMatrix();
     glFinish();
     return show_ms > show_end_ms;
+}
+
+namespace {
+
+using Matrix = std::array<GLfloat, 16>;
+
+// The texture units whose matrices the scenes set.
+constexpr int rehearsed_texture_units = 2;
+
+// What a frame may leave changed outside the GL attribute stacks: the matrices,
+// the frame globals and the render layer's globals, the material textures a scene
+// swaps per frame.
+struct FrameSnapshot {
+    Matrix modelview, projection;
+    std::array<Matrix, rehearsed_texture_units> texture;
+    GLint matrix_mode, active_unit;
+    uint32_t show_ms;
+    float shake_factor;
+    Camera camera;
+    float billboard_size;
+    float billboard_view_axis[3], billboard_right[3], billboard_up[3];
+    std::vector<int32_t> material_textures;
+};
+
+Matrix matrix_of(GLenum mode)
+{
+    Matrix m{};
+    glMatrixMode(mode);
+    glGetFloatv(mode == GL_MODELVIEW ? GL_MODELVIEW_MATRIX
+                : mode == GL_PROJECTION ? GL_PROJECTION_MATRIX
+                                        : GL_TEXTURE_MATRIX,
+                m.data());
+    return m;
+}
+
+void load_matrix(GLenum mode, const Matrix& m)
+{
+    glMatrixMode(mode);
+    glLoadMatrixf(m.data());
+}
+
+template <typename F>
+void for_each_material_group(F&& f)
+{
+    for (int m = 0; m < mesh_count; ++m)
+        for (int g = 0; g < meshes[m].group_count; ++g)
+            f(meshes[m].groups[g]);
+}
+
+void select(GLint matrix_mode, GLint active_unit)
+{
+    active_texture_arb(GLenum(active_unit));
+    glMatrixMode(GLenum(matrix_mode));
+}
+
+FrameSnapshot take_snapshot()
+{
+    FrameSnapshot s;
+    glGetIntegerv(GL_MATRIX_MODE, &s.matrix_mode);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_unit);
+    s.modelview = matrix_of(GL_MODELVIEW);
+    s.projection = matrix_of(GL_PROJECTION);
+    for (int u = 0; u < rehearsed_texture_units; ++u) {
+        active_texture_arb(GLenum(GL_TEXTURE0 + u));
+        s.texture[size_t(u)] = matrix_of(GL_TEXTURE);
+    }
+    select(s.matrix_mode, s.active_unit);
+    s.show_ms = show_ms;
+    s.shake_factor = shake_factor;
+    s.camera = main_camera;
+    s.billboard_size = billboard_size;
+    std::copy_n(billboard_view_axis, 3, s.billboard_view_axis);
+    std::copy_n(billboard_right, 3, s.billboard_right);
+    std::copy_n(billboard_up, 3, s.billboard_up);
+    for_each_material_group([&](const MaterialGroup& g) { s.material_textures.push_back(g.texture_index); });
+    return s;
+}
+
+void restore_snapshot(const FrameSnapshot& s)
+{
+    for (int u = 0; u < rehearsed_texture_units; ++u) {
+        active_texture_arb(GLenum(GL_TEXTURE0 + u));
+        load_matrix(GL_TEXTURE, s.texture[size_t(u)]);
+    }
+    load_matrix(GL_PROJECTION, s.projection);
+    load_matrix(GL_MODELVIEW, s.modelview);
+    select(s.matrix_mode, s.active_unit);
+    show_ms = s.show_ms;
+    shake_factor = s.shake_factor;
+    main_camera = s.camera;
+    billboard_size = s.billboard_size;
+    std::copy_n(s.billboard_view_axis, 3, billboard_view_axis);
+    std::copy_n(s.billboard_right, 3, billboard_right);
+    std::copy_n(s.billboard_up, 3, billboard_up);
+    size_t k = 0;
+    for_each_material_group([&](MaterialGroup& g) { g.texture_index = s.material_textures[k++]; });
+}
+
+// A fade frame, and a glitch burst in its opaque part and in its fading part.
+constexpr uint32_t rehearsed_overlay_times[] = {16'001, 233'501, 234'201};
+
+std::vector<uint32_t> rehearsal_times()
+{
+    std::vector<uint32_t> times;
+    for (const ScheduleEntry& entry : scene_schedule)
+        times.push_back(entry.first);
+    times.insert(times.end(), std::begin(rehearsed_overlay_times), std::end(rehearsed_overlay_times));
+    return times;
+}
+
+} // namespace
+
+void rehearse_every_state()
+{
+    // The whole state, then a copy of the saved texture state for the crossfades
+    // to take and put back as they do on the saved one.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_TEXTURE_BIT);
+    const FrameSnapshot snapshot = take_snapshot();
+    for (uint32_t ms : rehearsal_times())
+        draw_frame(ms);
+    restore_snapshot(snapshot);
+    glPopAttrib();
+    glPopClientAttrib();
+    glPopAttrib();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
 }

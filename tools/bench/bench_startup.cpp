@@ -33,9 +33,16 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// One uploaded picture: its side in pixels and its internal format.
+struct Picture {
+    int side;
+    GLint format;
+};
+
 // The floor: the resources' bytes copied once, and every picture's pixels uploaded
-// with one glTexImage2D, sizes and formats as the show uploads them.
-double floor_once(const std::vector<int>& sides)
+// with one glTexImage2D, sizes and internal formats as the show has them, from the
+// byte order the driver takes fastest for that format (BGR for RGB, RGBA for RGBA).
+double floor_once(const std::vector<Picture>& pictures)
 {
     static std::vector<uint8_t> copy(32 << 20);
     static std::vector<uint8_t> pixels(512 * 512 * 4, 128);
@@ -47,9 +54,11 @@ double floor_once(const std::vector<int>& sides)
         std::memcpy(copy.data() + at, data, size);
         at += size;
     }
-    for (size_t i = 0; i < sides.size(); ++i) {
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& p = pictures[i];
         glBindTexture(GL_TEXTURE_2D, 6000 + GLuint(i));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, sides[i], sides[i], 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, p.format, p.side, p.side, 0, p.format == GL_RGB ? GL_BGR : GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
     }
     glFinish();
     return now_ms() - start;
@@ -78,7 +87,7 @@ int bench(int argc, char** argv)
         return command_line::failure(program, "no offscreen OpenGL context");
 
     std::vector<double> startup, floor;
-    std::vector<int> sides;
+    std::vector<Picture> pictures;
     for (int r = 0; r < runs; ++r) {
         random_seed = 1;
         next_luminance_slot = 0;
@@ -89,17 +98,18 @@ int bench(int argc, char** argv)
         if (depth > 0)
             glPopAttrib();
         const double start = now_ms();
-        start_show();
+        start_show(Rehearsal::skip);
         glFinish();
         startup.push_back(now_ms() - start);
-        if (sides.empty())
+        if (pictures.empty())
             for (int i = 0; i <= texture_registry.last_texture_index; ++i) {
                 bind_texture(i);
-                GLint w = 0;
-                glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-                sides.push_back(w);
+                Picture p{};
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.side);
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &p.format);
+                pictures.push_back(p);
             }
-        floor.push_back(floor_once(sides));
+        floor.push_back(floor_once(pictures));
     }
     const double s = median(startup), f = median(floor);
     std::printf("start_show (decode + upload of %d pictures, 21 meshes): median %.1f ms over %d runs\n",

@@ -256,12 +256,13 @@ void catch_interrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// The show on the offscreen backend, loaded as the show loads itself.
-bool start_offscreen_show()
+// The show on the offscreen backend, loaded as the show loads itself; the
+// rehearsal of every drawing state only where frame times are measured.
+bool start_offscreen_show(Rehearsal rehearsal = Rehearsal::skip)
 {
     if (!open_show_window("halvekin-capture") || !context_ready)
         return false;
-    start_show();
+    start_show(rehearsal);
     return true;
 }
 
@@ -452,7 +453,7 @@ int bench(const Options& o)
     if (!o.json.empty())
         if (auto e = probe_output(o.json))
             return fail(*e);
-    if (!start_offscreen_show())
+    if (!start_offscreen_show(Rehearsal::every_state))
         return fail("no offscreen OpenGL context");
     using clock = std::chrono::steady_clock;
     auto ms_since = [](clock::time_point t) { return std::chrono::duration<double, std::milli>(clock::now() - t).count(); };
@@ -486,23 +487,25 @@ int bench(const Options& o)
     if (interrupted)
         return fail("interrupted; nothing was written");
     std::printf("empty frame (clear + finish): %.3f ms\n", empty_ms);
-    std::printf("%-58s %15s %7s %10s %10s %8s %7s\n", "schedule entry", "show ms", "frames", "median ms", "p95 ms",
-                "fps", "x empty");
+    std::printf("%-58s %15s %7s %10s %10s %10s %8s %7s %7s\n", "schedule entry", "show ms", "frames", "median ms",
+                "p95 ms", "worst ms", "fps", "x empty", "worst/median");
     std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
                        std::to_string(o.video.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const double median = percentile(r.times, 0.5), p95 = percentile(r.times, 0.95);
+        const double worst = *std::max_element(r.times.begin(), r.times.end());
         char range[32];
         std::snprintf(range, sizeof range, "%u-%u", r.first, r.last);
-        std::printf("%-58s %15s %7zu %10.3f %10.3f %8.1f %7.1f\n", r.label.c_str(), range, r.times.size(), median, p95,
-                    1000.0 / median, median / empty_ms);
+        std::printf("%-58s %15s %7zu %10.3f %10.3f %10.3f %8.1f %7.1f %7.2f\n", r.label.c_str(), range, r.times.size(),
+                    median, p95, worst, 1000.0 / median, median / empty_ms, worst / median);
         char line[512];
         std::snprintf(line, sizeof line,
                       "    {\"entry\": \"%s\", \"first_ms\": %u, \"last_ms\": %u, \"frames\": %zu, \"median_ms\": %.4f, "
-                      "\"p95_ms\": %.4f, \"fps\": %.2f, \"ratio_to_empty\": %.2f}%s\n",
-                      r.label.c_str(), r.first, r.last, r.times.size(), median, p95, 1000.0 / median, median / empty_ms,
-                      i + 1 < rows.size() ? "," : "");
+                      "\"p95_ms\": %.4f, \"worst_ms\": %.4f, \"fps\": %.2f, \"ratio_to_empty\": %.2f, "
+                      "\"worst_to_median\": %.2f}%s\n",
+                      r.label.c_str(), r.first, r.last, r.times.size(), median, p95, worst, 1000.0 / median,
+                      median / empty_ms, worst / median, i + 1 < rows.size() ? "," : "");
         json += line;
     }
     json += "  ]\n}\n";

@@ -152,10 +152,11 @@ double master_gain(double t)
     return g;
 }
 
-// The whole track, interleaved left / right, in −1 … 1.
-std::vector<float> render()
+// The first seconds of the track (all of it for length_s), interleaved left /
+// right, in −1 … 1.
+std::vector<float> render(double seconds)
 {
-    const size_t frames = size_t(length_s * rate);
+    const size_t frames = size_t(seconds * rate);
     std::vector<float> out(frames * 2);
     Noise noise;
     LowPass pad_filter[2], hat_filter, bass_filter;
@@ -311,10 +312,14 @@ bool encode(const std::vector<float>& pcm, const std::string& path)
     return true;
 }
 
+constexpr command_line::Option options[] = {
+    {"seconds", "N", "render only the first N seconds, 1 to 400 (default 400): a quick check of the synthesiser"},
+};
+
 const command_line::Program program = {
     "compose-music", "OUT.mp3",
     "Renders the show's own 400 s soundtrack and encodes it as an MP3 (44.1 kHz stereo, 192 kbit/s).",
-    {}, 1, 1,
+    options, 1, 1,
     "The output is the same bytes on every run. OUT.mp3 may be - for the standard output.\n"};
 
 int compose(int argc, char** argv)
@@ -322,18 +327,22 @@ int compose(int argc, char** argv)
     const command_line::Parsed parsed = command_line::parse(program, argc, argv);
     if (parsed.exit_status)
         return *parsed.exit_status;
+    const auto seconds_given = command_line::integer_option(program, parsed, "seconds", 1, long(length_s), long(length_s));
+    if (!seconds_given)
+        return command_line::usage_status;
+    const double seconds = double(*seconds_given);
     const std::string out = parsed.operands[0];
     if (auto e = probe_output(out))
         return command_line::failure(program, *e);
-    std::fprintf(stderr, "compose-music: rendering %.0f s of music into %s\n", length_s, out.c_str());
+    std::fprintf(stderr, "compose-music: rendering %.0f s of music into %s\n", seconds, out.c_str());
     const auto start = std::chrono::steady_clock::now();
-    std::vector<float> pcm = render();
+    std::vector<float> pcm = render(seconds);
     master(pcm);
     const double rendered = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!encode(pcm, out))
         return 1;
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "compose-music: %.0f s of music rendered in %.1f s, encoded in %.1f s\n", length_s, rendered,
+    std::fprintf(stderr, "compose-music: %.0f s of music rendered in %.1f s, encoded in %.1f s\n", seconds, rendered,
                 total - rendered);
     return 0;
 }

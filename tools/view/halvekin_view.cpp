@@ -53,7 +53,7 @@ bool open_view(const ViewOptions& options)
     // Scenes take their aspect from the client size: the show's, whatever the window's.
     client_rect = Rect{0, 0, show_width, show_height};
     init_gl_state(show_width, show_height);
-    load_show();
+    load_show(Rehearsal::every_state); // seeking lands on any scene at once
     if (!options.mute)
         start_music();
     if (!create_frame_buffers(&why))
