@@ -130,7 +130,7 @@ wait_for_end Escape
 echo "Escape ended the viewer with status 0"
 
 mkdir "$workdir/capture"
-(cd "$workdir" && exec "$capture" --at 26299 --out capture) >/dev/null || fail "halvekin-capture failed"
+(cd "$workdir" && exec "$capture" --at 26299 --out capture/) >/dev/null || fail "halvekin-capture failed"
 cmp "$workdir/frame-0026299.png" "$workdir/capture/frame-0026299.png" \
     || fail "the viewer's frame-0026299.png is not the capture's"
 echo "S saved the capture's own frame-0026299.png"

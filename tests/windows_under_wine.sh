@@ -182,7 +182,7 @@ same_frame_as_linux() {
     ms=$1
     (cd "$workdir" && wine "$frame_exe" "$ms" "win-$ms.ppm") >"$workdir/frame.log" 2>&1 \
         || { cat "$workdir/frame.log"; fail "halvekin-frame.exe did not draw $ms ms"; }
-    (cd "$workdir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$capture" --at "$ms" --out linux) \
+    (cd "$workdir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$capture" --at "$ms" --out linux/) \
         >"$workdir/capture.log" 2>&1 || { cat "$workdir/capture.log"; fail "halvekin-capture did not draw $ms ms"; }
     linux_png=$(printf '%s/linux/frame-%07d.png' "$workdir" "$ms")
     ffmpeg -loglevel error -y -i "$workdir/win-$ms.ppm" -f rawvideo -pix_fmt rgb24 "$workdir/win.rgb"
