@@ -22,6 +22,7 @@
 #include "capture/frame_stats.h"
 #include "capture/png_output.h"
 #include "capture/video_output.h"
+#include "common/frame_png.h"
 #include "command_line.h"
 #include "host/host.h"
 #include "host/start_show.h"
@@ -266,27 +267,14 @@ bool start_offscreen_show(Rehearsal rehearsal = Rehearsal::skip)
     return true;
 }
 
-// Draws the frame the show presents at ms and reads it back before it is presented
-// into rgb (a buffer to reuse), top row first.
+// Draws the frame the show presents at ms and reads it back from the back buffer
+// before it is presented into rgb (a buffer to reuse), top row first.
 std::vector<uint8_t> render_at(uint32_t ms, std::vector<uint8_t> rgb = {})
 {
     draw_frame(ms);
-    const size_t row = size_t(width) * 3;
-    static std::vector<uint8_t> rows(row * height); // bottom row first, as OpenGL gives them
-    rgb.resize(row * height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgb[size_t(y) * row], &rows[size_t(height - 1 - y) * row], row);
+    read_frame_rgb(rgb);
     return rgb;
-}
-
-std::string frame_name(uint32_t ms)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%07u.png", ms);
-    return name;
 }
 
 // Progress on a terminal as a bar, otherwise as a plain line every few seconds.

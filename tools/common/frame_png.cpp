@@ -21,7 +21,8 @@ void read_frame_rgb(std::vector<uint8_t>& rgb)
     constexpr size_t row_bytes = size_t(show_width) * 3;
     rgb.resize(row_bytes * show_height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<uint8_t> rows(rgb.size());
+    static std::vector<uint8_t> rows; // bottom row first, as OpenGL gives them; kept between frames
+    rows.resize(rgb.size());
     glReadPixels(0, 0, show_width, show_height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     for (int y = 0; y < show_height; ++y)
         std::memcpy(&rgb[size_t(y) * row_bytes], &rows[size_t(show_height - 1 - y) * row_bytes], row_bytes);
