@@ -1,8 +1,12 @@
 // The operating-system services the show needs, as plain functions and records.
 // Everything above this header is written once; one backend per system implements
 // every function below, chosen at build time:
-//   src/platform/sdl/   SDL2 + SDL2_mixer (Linux today)
-//   tests/fake_platform scripted display, events and clock for the host's tests
+//   src/platform/sdl/        SDL2 + SDL2_mixer: the show on a Linux display
+//   src/platform/offscreen/  Mesa through EGL without a display, a virtual clock
+//   src/platform/win32/      Win32, WGL and MCI: the show on Windows
+//   tests/fake_platform      scripted display, events and clock for the host's tests
+// The Linux backends share src/platform/embedded/ (the resources linked into the
+// executable) and src/platform/linux/ (how the allocator keeps freed memory).
 // No system type crosses this header.
 #pragma once
 

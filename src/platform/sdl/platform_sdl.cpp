@@ -1,6 +1,8 @@
 // The platform layer on SDL2 and SDL2_mixer.
 #include "platform/platform.h"
 
+#include "platform/linux/heap.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -175,6 +177,7 @@ const char* no_display_reason()
 
 bool platform_init(const char** why)
 {
+    keep_freed_memory();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool driver_chosen = chosen && chosen[0];
