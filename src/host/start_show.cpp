@@ -133,6 +133,7 @@ void load_show(Rehearsal rehearsal)
     set_resting_state();
     if (rehearsal == Rehearsal::every_state)
         rehearse_every_state();
+    platform_ready_frame_memory();
 }
 
 void start_music()

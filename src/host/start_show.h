@@ -1,6 +1,6 @@
 // The start-up sequence: the loading picture, the textures and meshes, the random
-// fields, the extension entry points, the saved texture state, the rehearsal and
-// the music.
+// fields, the extension entry points, the saved texture state, the rehearsal, the
+// frames' memory made ready, and the music.
 #pragma once
 
 // Whether start-up also draws every state combination once behind the loading

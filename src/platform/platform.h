@@ -49,6 +49,9 @@ struct PlatformEvent {
 bool platform_init(const char** why);
 // Releases what platform_init and the window took; safe to call more than once.
 void platform_shutdown();
+// Once loading is done: makes ready now the memory the frames will take and give
+// back, so that no frame waits for the system to map it.
+void platform_ready_frame_memory();
 
 void platform_hide_cursor();
 

@@ -76,6 +76,11 @@ void platform_shutdown()
     display = EGL_NO_DISPLAY;
 }
 
+void platform_ready_frame_memory()
+{
+    ready_heap_for_frames();
+}
+
 void platform_hide_cursor() {}
 
 // The window is a pbuffer of the same size: RGB of 8 bits a channel and a depth

@@ -213,6 +213,11 @@ void platform_shutdown()
     SDL_Quit();
 }
 
+void platform_ready_frame_memory()
+{
+    ready_heap_for_frames();
+}
+
 void platform_hide_cursor()
 {
     SDL_ShowCursor(SDL_DISABLE);

@@ -231,6 +231,9 @@ void platform_shutdown()
     events.clear();
 }
 
+// Nothing measured to gain: a GPU driver does not bin whole frames in the heap.
+void platform_ready_frame_memory() {}
+
 void platform_hide_cursor()
 {
     ShowCursor(FALSE);
