@@ -135,9 +135,10 @@ cmp "$workdir/frame-0026299.png" "$workdir/capture/frame-0026299.png" \
     || fail "the viewer's frame-0026299.png is not the capture's"
 echo "S saved the capture's own frame-0026299.png"
 
-# 2. A short loop plays round and round; without music.mp3 one line says so.
+# 2. A short loop plays round and round; without music.mp3 one line says so; the
+#    frame log holds the frames it played and their table is printed.
 rm "$workdir/music.mp3"
-start_view --loop 1000:1500 --start 1400
+start_view --loop 1000:1500 --start 1400 --frame-log times.tsv
 expect_title "halvekin-view | 1" "--loop 1000:1500 --start 1400"
 wrapped=
 previous=$(title_ms)
@@ -157,6 +158,12 @@ wait_for_end Escape
 [ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "playing without music: music.mp3: cannot be read" "$workdir/view.err" \
     || fail "expected one line saying music.mp3 cannot be read"
 echo "no music.mp3: one line"
+[ "$(head -n 1 "$workdir/times.tsv")" = "$(printf 'show_ms\tframe_ms\tentry')" ] || fail "times.tsv has no header"
+logged=$(awk -F '\t' 'NR > 1 && $1 >= 1000 && $1 <= 1500 && $2 > 0 && $3 == "caustic_sea"' "$workdir/times.tsv" | wc -l)
+[ "$logged" -ge 20 ] && [ "$logged" -eq "$(($(wc -l <"$workdir/times.tsv") - 1))" ] \
+    || fail "times.tsv: $logged good frames of $(($(wc -l <"$workdir/times.tsv") - 1))"
+grep -q "^caustic_sea  *1[0-9]*-1[0-9]* " "$workdir/view.out" || fail "no frame-time table: $(cat "$workdir/view.out")"
+echo "--frame-log: $logged frames in times.tsv and their table"
 
 # 3. Bad options: one line and status 2, no window.
 for bad in "--loop 5:3" "--start soon" "--scale 0" "--frobnicate"; do
@@ -167,4 +174,9 @@ for bad in "--loop 5:3" "--start soon" "--scale 0" "--frobnicate"; do
     [ "$(wc -l <"$workdir/view.err")" -eq 1 ] || fail "$bad: not one line"
 done
 echo "bad options: one line and status 2"
+"$view" --frame-log "$workdir/no/such/dir/times.tsv" >"$workdir/view.out" 2>"$workdir/view.err"
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "cannot write" "$workdir/view.err" \
+    || fail "an unwritable --frame-log: status $status, $(cat "$workdir/view.err")"
+echo "an unwritable frame log: one line and status 1, before any window"
 echo PASS

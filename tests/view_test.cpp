@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/frame_times.h"
 #include "platform/platform.h"
 #include "show/timeline.h"
 #include "view/view_control.h"
@@ -249,6 +250,11 @@ TEST(ViewOptions, GoodCommandLines)
     o = parse({"--start=50000", "--loop=43751:52500"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(start_ms(*o), 50'000u);
+    EXPECT_EQ(o->frame_log, "");
+
+    o = parse({"--frame-log", "times.tsv"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->frame_log, "times.tsv");
 }
 
 struct BadLine {
@@ -270,6 +276,8 @@ TEST(ViewOptions, BadCommandLinesSayWhatIsWrong)
         {{"--loop", "1000:2000", "--start", "3000"}, "--start must lie inside --loop"},
         {{"--scale", "0"}, "--scale needs a whole number from 1 to 8, not \"0\""},
         {{"--scale", "1.5"}, "--scale needs a whole number"},
+        {{"--frame-log"}, "--frame-log needs a value"},
+        {{"--frame-log="}, "--frame-log needs a file name"},
         {{"--speed", "2"}, "unknown option \"--speed\""},
         {{"movie.mp4"}, "unexpected argument \"movie.mp4\""},
     };
@@ -307,6 +315,30 @@ TEST(ViewOverlay, ReadsTheScheduleAndTheEffectsAtTheShowTime)
     }
     ViewClock looping = clock_at(50'000, false, liquid_sprites);
     EXPECT_EQ(view_title(looping), "halvekin-view | 50000 ms | playing | loop 43751-52500 | liquid_sprites");
+}
+
+TEST(FrameTimes, RowsFollowTheScheduleAndTheWorstFrameStandsOut)
+{
+    std::vector<FrameTimeRow> rows;
+    const double sea[] = {5, 7, 6, 30, 6};
+    for (size_t k = 0; k < std::size(sea); ++k)
+        add_frame_time(rows, "caustic_sea", uint32_t(100 * k), sea[k]);
+    add_frame_time(rows, "crossfade a -> b", 500, 12);
+    add_frame_time(rows, "caustic_sea", 600, 6); // a later stretch of the same entry is a row of its own
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first_ms, 0u);
+    EXPECT_EQ(rows[0].last_ms, 400u);
+    const FrameTimeSummary s = summarise(rows[0]);
+    EXPECT_EQ(s.median_ms, 6);
+    EXPECT_EQ(s.worst_ms, 30);
+    EXPECT_EQ(s.worst_to_median, 5);
+    EXPECT_EQ(summarise(rows[1]).worst_to_median, 1);
+    const std::string table = frame_time_table(rows);
+    EXPECT_NE(table.find("caustic_sea"), std::string::npos);
+    EXPECT_NE(table.find("0-400"), std::string::npos);
+    EXPECT_NE(table.find("30.000"), std::string::npos);
+    EXPECT_NE(table.find("5.00\n"), std::string::npos) << table;
+    EXPECT_EQ(summarise(FrameTimeRow{}).worst_ms, 0); // no frames: no figures, no division by zero
 }
 
 } // namespace

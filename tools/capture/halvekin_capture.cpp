@@ -23,6 +23,7 @@
 #include "capture/png_output.h"
 #include "capture/video_output.h"
 #include "common/frame_png.h"
+#include "common/frame_times.h"
 #include "command_line.h"
 #include "host/host.h"
 #include "host/start_show.h"
@@ -430,12 +431,6 @@ int capture_video(const Options& o)
     return 0;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 int bench(const Options& o)
 {
     if (!o.json.empty())
@@ -455,21 +450,12 @@ int bench(const Options& o)
     }
     const double empty_ms = percentile(empty, 0.5);
 
-    struct Row {
-        std::string label;
-        uint32_t first, last;
-        std::vector<double> times;
-    };
-    std::vector<Row> rows;
+    std::vector<FrameTimeRow> rows;
     Progress progress(o.times.size());
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
-        const std::string label = schedule_label(o.times[k]);
-        if (rows.empty() || rows.back().label != label)
-            rows.push_back({label, o.times[k], o.times[k], {}});
         const auto t = clock::now();
         draw_frame(o.times[k]);
-        rows.back().times.push_back(ms_since(t));
-        rows.back().last = o.times[k];
+        add_frame_time(rows, schedule_label(o.times[k]), o.times[k], ms_since(t));
         progress.update(k + 1);
     }
     if (interrupted)
@@ -480,20 +466,20 @@ int bench(const Options& o)
     std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
                        std::to_string(o.video.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        const double median = percentile(r.times, 0.5), p95 = percentile(r.times, 0.95);
-        const double worst = *std::max_element(r.times.begin(), r.times.end());
+        const FrameTimeRow& r = rows[i];
+        const FrameTimeSummary s = summarise(r);
         char range[32];
-        std::snprintf(range, sizeof range, "%u-%u", r.first, r.last);
-        std::printf("%-58s %15s %7zu %10.3f %10.3f %10.3f %8.1f %7.1f %7.2f\n", r.label.c_str(), range, r.times.size(),
-                    median, p95, worst, 1000.0 / median, median / empty_ms, worst / median);
+        std::snprintf(range, sizeof range, "%u-%u", r.first_ms, r.last_ms);
+        std::printf("%-58s %15s %7zu %10.3f %10.3f %10.3f %8.1f %7.1f %7.2f\n", r.entry.c_str(), range,
+                    r.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms, 1000.0 / s.median_ms, s.median_ms / empty_ms,
+                    s.worst_to_median);
         char line[512];
         std::snprintf(line, sizeof line,
                       "    {\"entry\": \"%s\", \"first_ms\": %u, \"last_ms\": %u, \"frames\": %zu, \"median_ms\": %.4f, "
                       "\"p95_ms\": %.4f, \"worst_ms\": %.4f, \"fps\": %.2f, \"ratio_to_empty\": %.2f, "
                       "\"worst_to_median\": %.2f}%s\n",
-                      r.label.c_str(), r.first, r.last, r.times.size(), median, p95, worst, 1000.0 / median,
-                      median / empty_ms, worst / median, i + 1 < rows.size() ? "," : "");
+                      r.entry.c_str(), r.first_ms, r.last_ms, r.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms,
+                      1000.0 / s.median_ms, s.median_ms / empty_ms, s.worst_to_median, i + 1 < rows.size() ? "," : "");
         json += line;
     }
     json += "  ]\n}\n";

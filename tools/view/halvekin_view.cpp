@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "common/frame_png.h"
+#include "common/frame_times.h"
 #include "halvekin_version.h"
 #include "host/host.h"
 #include "host/start_show.h"
+#include "output_file.h"
 #include "platform/platform.h"
+#include "show/timeline.h"
 #include "state/frame_state.h"
 #include "view/view_control.h"
 #include "view/view_framebuffer.h"
@@ -101,6 +104,47 @@ void save_frame(uint32_t ms)
     std::fflush(stdout);
 }
 
+// --frame-log: for each frame shown while playing, the time from the presentation
+// before it to its own (what drawing and showing it took), under the schedule
+// entry of its show time.
+struct FrameLog {
+    using clock = std::chrono::steady_clock;
+    std::vector<FrameTimeRow> rows;
+    std::string lines = "show_ms\tframe_ms\tentry\n";
+    std::optional<uint32_t> shown_ms; // the frame on screen, while playing
+    clock::time_point shown_at;
+
+    // A presentation of the frame at ms. The first frame after start-up or a pause
+    // is not logged: the time before it is the user's, not the show's.
+    void presented(uint32_t ms, bool playing)
+    {
+        const auto now = clock::now();
+        if (shown_ms && ms != *shown_ms) {
+            const double frame_ms = std::chrono::duration<double, std::milli>(now - shown_at).count();
+            const std::string entry = schedule_label(ms);
+            add_frame_time(rows, entry, ms, frame_ms);
+            char line[128];
+            std::snprintf(line, sizeof line, "%u\t%.3f\t", ms, frame_ms);
+            lines += line + entry + "\n";
+        }
+        if (!shown_ms || ms != *shown_ms)
+            shown_at = now;
+        shown_ms = playing ? std::optional(ms) : std::nullopt;
+    }
+};
+
+// Writes the log and prints its table; false after saying why it could not.
+bool write_frame_log(const FrameLog& log, const std::string& path)
+{
+    if (auto e = write_whole_output(path, log.lines)) {
+        std::fprintf(stderr, "halvekin-view: %s\n", e->c_str());
+        return false;
+    }
+    // Beside a log on the standard output, the table goes to the error stream.
+    std::fputs(frame_time_table(log.rows).c_str(), path == "-" ? stderr : stdout);
+    return true;
+}
+
 struct View {
     ViewClock clock;
     bool overlay = true;
@@ -109,6 +153,7 @@ struct View {
     std::optional<uint32_t> drawn_ms; // show time of the frame in the framebuffer
     RateMeter meter;
     std::string title;
+    FrameLog frame_log;
 };
 
 void draw(View& view)
@@ -168,6 +213,7 @@ void present(View& view)
         draw_overlay(overlay_lines(view.clock, view.meter.at(platform_tick_ms())), window_w, window_h);
     glPopAttrib();
     platform_swap_buffers();
+    view.frame_log.presented(view.clock.show_ms, !view.clock.paused);
     const std::string title = view_title(view.clock);
     if (title != view.title)
         platform_set_window_title(title.c_str());
@@ -176,6 +222,11 @@ void present(View& view)
 
 int run(const ViewOptions& options)
 {
+    if (!options.frame_log.empty())
+        if (auto e = probe_output(options.frame_log)) {
+            std::fprintf(stderr, "halvekin-view: %s\n", e->c_str());
+            return 1;
+        }
     if (!open_view(options))
         return 1;
     View view;
@@ -195,6 +246,8 @@ int run(const ViewOptions& options)
             std::this_thread::sleep_for(paused_wait);
     }
     platform_shutdown();
+    if (!options.frame_log.empty() && !write_frame_log(view.frame_log, options.frame_log))
+        return 1;
     return 0;
 }
 

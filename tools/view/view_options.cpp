@@ -22,17 +22,23 @@ options:
   --fullscreen   open on the whole desktop (no mode switch)
   --mute         no music
   --paused       open paused
+  --frame-log FILE
+                 on quitting, write to FILE for every frame shown while playing
+                 the time from the presentation before it to its own (show ms,
+                 frame ms, schedule entry); print per schedule entry the median
+                 and the worst frame
   --help         this text
   --version      the version
 keys:
 )";
 
-enum OptionId { start_id = 1, loop_id, scale_id, fullscreen_id, mute_id, paused_id, help_id, version_id };
+enum OptionId { start_id = 1, loop_id, scale_id, fullscreen_id, mute_id, paused_id, frame_log_id, help_id, version_id };
 
 constexpr option long_options[] = {
     {"start", required_argument, nullptr, start_id},   {"loop", required_argument, nullptr, loop_id},
     {"scale", required_argument, nullptr, scale_id},   {"fullscreen", no_argument, nullptr, fullscreen_id},
     {"mute", no_argument, nullptr, mute_id},           {"paused", no_argument, nullptr, paused_id},
+    {"frame-log", required_argument, nullptr, frame_log_id},
     {"help", no_argument, nullptr, help_id},           {"version", no_argument, nullptr, version_id},
     {nullptr, 0, nullptr, 0},
 };
@@ -109,6 +115,13 @@ std::optional<ViewOptions> parse_view_options(int argc, char** argv, std::string
             break;
         case paused_id:
             o.paused = true;
+            break;
+        case frame_log_id:
+            if (!optarg[0]) {
+                error = "--frame-log needs a file name";
+                return std::nullopt;
+            }
+            o.frame_log = optarg;
             break;
         case help_id:
             o.help = true;

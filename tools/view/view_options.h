@@ -14,6 +14,7 @@ struct ViewOptions {
     bool fullscreen = false;
     bool mute = false;
     bool paused = false;
+    std::string frame_log; // empty: no log
     bool help = false;
     bool version = false;
 };

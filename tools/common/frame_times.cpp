@@ -1,0 +1,49 @@
+#include "common/frame_times.h"
+
+#include <algorithm>
+#include <cstdio>
+
+void add_frame_time(std::vector<FrameTimeRow>& rows, const std::string& entry, uint32_t show_ms, double frame_ms)
+{
+    if (rows.empty() || rows.back().entry != entry)
+        rows.push_back({entry, show_ms, show_ms, {}});
+    rows.back().last_ms = show_ms;
+    rows.back().frame_ms.push_back(frame_ms);
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+FrameTimeSummary summarise(const FrameTimeRow& row)
+{
+    FrameTimeSummary s{};
+    if (row.frame_ms.empty())
+        return s;
+    s.median_ms = percentile(row.frame_ms, 0.5);
+    s.p95_ms = percentile(row.frame_ms, 0.95);
+    s.worst_ms = *std::max_element(row.frame_ms.begin(), row.frame_ms.end());
+    s.worst_to_median = s.median_ms > 0 ? s.worst_ms / s.median_ms : 0;
+    return s;
+}
+
+std::string frame_time_table(const std::vector<FrameTimeRow>& rows)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%-58s %15s %7s %10s %10s %10s %7s\n", "schedule entry", "show ms", "frames",
+                  "median ms", "p95 ms", "worst ms", "worst/median");
+    std::string table = line;
+    for (const FrameTimeRow& row : rows) {
+        const FrameTimeSummary s = summarise(row);
+        char range[32];
+        std::snprintf(range, sizeof range, "%u-%u", row.first_ms, row.last_ms);
+        std::snprintf(line, sizeof line, "%-58s %15s %7zu %10.3f %10.3f %10.3f %7.2f\n", row.entry.c_str(), range,
+                      row.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms, s.worst_to_median);
+        table += line;
+    }
+    return table;
+}
