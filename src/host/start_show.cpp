@@ -131,9 +131,10 @@ void load_show(Rehearsal rehearsal)
     fetch_extension_entry_points();
     glPushAttrib(GL_TEXTURE_BIT);
     set_resting_state();
-    if (rehearsal == Rehearsal::every_state)
+    if (rehearsal == Rehearsal::every_state) {
         rehearse_every_state();
-    platform_ready_frame_memory();
+        platform_ready_frame_memory();
+    }
 }
 
 void start_music()
