@@ -109,12 +109,7 @@ PngWriter::~PngWriter()
 
 std::vector<uint8_t> PngWriter::spare()
 {
-    std::lock_guard lock(mutex_);
-    if (spares_.empty())
-        return {};
-    std::vector<uint8_t> buffer = std::move(spares_.back());
-    spares_.pop_back();
-    return buffer;
+    return spares_.take();
 }
 
 bool PngWriter::add(const std::string& name, std::vector<uint8_t> rgb)
@@ -168,7 +163,7 @@ void PngWriter::work()
             error_ = std::move(e);
         if (!e)
             written_.push_back(job.path);
-        spares_.push_back(std::move(job.rgb));
+        spares_.give(std::move(job.rgb));
         changed_.notify_all();
     }
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "capture/buffer_pool.h"
+
 // An RGB picture, top row first, as a PNG file's bytes; empty when out of memory.
 std::vector<uint8_t> encode_png(std::span<const uint8_t> rgb, int width, int height);
 
@@ -57,6 +59,6 @@ private:
     bool closing_ = false;
     std::optional<std::string> error_;
     std::vector<std::filesystem::path> written_;
-    std::vector<std::vector<uint8_t>> spares_;
+    BufferPool spares_;
     std::vector<std::thread> workers_;
 };

@@ -217,12 +217,7 @@ std::optional<std::string> VideoEncoder::start(const std::string& out, const Vid
 
 std::vector<uint8_t> VideoEncoder::spare()
 {
-    std::lock_guard lock(mutex_);
-    if (spares_.empty())
-        return {};
-    std::vector<uint8_t> buffer = std::move(spares_.back());
-    spares_.pop_back();
-    return buffer;
+    return spares_.take();
 }
 
 bool VideoEncoder::add(std::vector<uint8_t> rgb, const std::atomic<bool>& stop)
@@ -250,7 +245,7 @@ void VideoEncoder::write_frames()
         lock.unlock();
         const bool written = write_all(child_.stdin_fd, frame);
         lock.lock();
-        spares_.push_back(std::move(frame));
+        spares_.give(std::move(frame));
         if (!written) {
             broken_ = true;
             queue_.clear();

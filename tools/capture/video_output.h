@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/buffer_pool.h"
 #include "child_process.h"
 #include "output_file.h"
 
@@ -86,7 +87,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<uint8_t>> queue_;
-    std::vector<std::vector<uint8_t>> spares_;
+    BufferPool spares_;
     bool input_done_ = false;
     bool broken_ = false; // ffmpeg stopped reading
     std::thread writer_;
