@@ -16,6 +16,7 @@
 
 #include "archive/archive_format.h"
 #include "child_process.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace archive_format;
@@ -24,21 +25,6 @@ namespace {
 
 const std::string tool = HALVEKIN_ARCHIVE_TOOL;
 const fs::path content = HALVEKIN_CONTENT;
-
-struct Scratch {
-    fs::path dir;
-    Scratch() : dir(fs::temp_directory_path() / ("halvekin-faults-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
-    {
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-    static inline int counter = 0;
-};
-
-struct Outcome {
-    int status = -1;
-    std::string output; // stdout and stderr together
-};
 
 // Runs a shell line (for redirections and limits) with $T set to the tool.
 Outcome shell(const std::string& line)

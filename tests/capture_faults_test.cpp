@@ -15,29 +15,13 @@
 #include <vector>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string tool = HALVEKIN_CAPTURE_TOOL;
-
-struct Scratch {
-    fs::path dir;
-    Scratch()
-        : dir(fs::temp_directory_path() /
-              ("halvekin-capture-faults-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
-    {
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-    static inline int counter = 0;
-};
-
-struct Outcome {
-    int status = -1;
-    std::string output; // stdout and stderr together
-};
 
 // Runs a shell line in dir, with $T the tool and wait_for COMMAND a bounded wait
 // (a minute) until COMMAND succeeds.
