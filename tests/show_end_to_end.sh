@@ -21,6 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/virtual_display.sh"
 
 # No display at all, then a display that does not exist: one line, status 1, quickly.
 expect_no_display() {
@@ -39,12 +40,7 @@ expect_no_display env -u WAYLAND_DISPLAY DISPLAY=:99999 XDG_RUNTIME_DIR="$workdi
 expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME_DIR="$workdir"
 
 # An 800 x 600 screen of 24 bits: the show needs no mode switch, pixels stay exact.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-[ -s "$workdir/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$workdir/display")
-export DISPLAY
+start_virtual_display 800x600x24
 play_and_end_with() {
     keys=$1
     expected_line=$2

@@ -24,13 +24,10 @@ fail() {
 }
 
 # A screen larger than the window, so that the window can grow.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-[ -s "$workdir/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$workdir/display")
+. "$(dirname "$0")/virtual_display.sh"
+start_virtual_display 1280x1024x24
 SDL_AUDIODRIVER=dummy
-export DISPLAY SDL_AUDIODRIVER
+export SDL_AUDIODRIVER
 
 # Starts the viewer in the work directory with the given options and waits for its
 # window; window holds its id.

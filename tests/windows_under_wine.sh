@@ -32,6 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/virtual_display.sh"
 
 # A fresh prefix for this run only; no Mono or Gecko installer asks anything.
 WINEPREFIX="$workdir/prefix"
@@ -56,13 +57,7 @@ open_desktop() {
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
     fi
-    : >"$workdir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-    [ -s "$workdir/display" ] || fail "Xvfb did not start"
-    DISPLAY=:$(cat "$workdir/display")
-    export DISPLAY
+    start_virtual_display 1024x768x24 "$@"
     wine notepad >/dev/null 2>&1 &
     for _ in $(seq 300); do [ "$(desktop_size)" = 1024x768 ] && break; sleep 0.1; done
     [ "$(desktop_size)" = 1024x768 ] || fail "the wine desktop did not open at 1024x768 (size: '$(desktop_size)')"

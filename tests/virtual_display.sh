@@ -1,0 +1,15 @@
+# Sourced by the end-to-end scripts, which set workdir and define fail first.
+# start_virtual_display SCREEN [XVFB OPTION ...] starts Xvfb on a free display
+# number with one screen of SCREEN (800x600x24, say), exports DISPLAY and keeps the
+# server's pid in xvfb_pid, for the script's cleanup to end it.
+start_virtual_display() {
+    xvfb_screen=$1
+    shift
+    : >"$workdir/display"
+    Xvfb -displayfd 3 -screen 0 "$xvfb_screen" -nolisten tcp "$@" 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+    [ -s "$workdir/display" ] || fail "Xvfb did not start"
+    DISPLAY=:$(cat "$workdir/display")
+    export DISPLAY
+}
