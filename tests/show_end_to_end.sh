@@ -51,13 +51,7 @@ play_and_end_with() {
     fi
     show_pid=$!
     # The creation title lasts about a second before the frame count replaces it.
-    window=
-    for _ in $(seq 1000); do
-        window=$(xdotool search --name '^halvekin engine$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.02
-    done
-    [ -n "$window" ] || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
+    wait_for_window '^halvekin engine$' 20 || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
     title=
     for _ in $(seq 200); do
         title=$(xdotool getwindowname "$window" 2>/dev/null)

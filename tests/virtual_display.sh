@@ -1,4 +1,5 @@
 # Sourced by the end-to-end scripts, which set workdir and define fail first.
+#
 # start_virtual_display SCREEN [XVFB OPTION ...] starts Xvfb on a free display
 # number with one screen of SCREEN (800x600x24, say), exports DISPLAY and keeps the
 # server's pid in xvfb_pid, for the script's cleanup to end it.
@@ -12,4 +13,17 @@ start_virtual_display() {
     [ -s "$workdir/display" ] || fail "Xvfb did not start"
     DISPLAY=:$(cat "$workdir/display")
     export DISPLAY
+}
+
+# wait_for_window PATTERN SECONDS sets window to the first window whose name
+# matches PATTERN (an xdotool regular expression) within SECONDS; false and an
+# empty window when none came.
+wait_for_window() {
+    window=
+    for _ in $(seq $(($2 * 50))); do
+        window=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && return 0
+        sleep 0.02
+    done
+    return 1
 }

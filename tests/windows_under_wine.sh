@@ -66,13 +66,7 @@ open_desktop() {
 start_show() {
     (cd "$workdir" && exec wine "$exe") >"$workdir/show.log" 2>&1 &
     show_pid=$!
-    window=
-    for _ in $(seq 1500); do
-        window=$(xdotool search --name '^halvekin engine$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.02
-    done
-    [ -n "$window" ] || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
+    wait_for_window '^halvekin engine$' 30 || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
 }
 
 # Waits for the show to end; status holds its exit status.
