@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
-# (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead.
+# (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead, and
+# ./build.sh bench runs every benchmark (tools/bench/benchmarks.sh).
 # Installs the Debian packages it needs when run as root; otherwise prints the
 # install line and stops.
 #
@@ -12,8 +13,8 @@ cd "$(dirname "$0")"
 
 action=${1:-}
 case "$action" in
-    play|test|windows) ;;
-    *) echo "usage: ./build.sh play | test | windows" >&2; exit 2 ;;
+    play|test|windows|bench) ;;
+    *) echo "usage: ./build.sh play | test | windows | bench" >&2; exit 2 ;;
 esac
 
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
@@ -29,6 +30,7 @@ test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file $wi
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;
+    bench) packages="$packages $preview_packages" ;;
     windows) packages="$packages $windows_packages" ;;
     test) packages="$packages $test_packages" ;;
 esac
@@ -144,6 +146,11 @@ windows)
     package_windows
     echo "halvekin.exe: $(pwd)/build-windows/halvekin.exe"
     echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
+    ;;
+bench)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music
+    exec tools/bench/benchmarks.sh build
     ;;
 test)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null

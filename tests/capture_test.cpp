@@ -90,9 +90,12 @@ TEST_F(Capture, AShortVideoWithItsMusic)
 
 TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
 {
-    const CommandResult r = in_dir("--from 0 --to 500 --fps 10 --out clip.mp4");
+    const CommandResult r = in_dir("--from 0 --to 500 --fps 10 --out clip.mp4 --timing");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("the video is silent"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("timing: 5 frames rendered and read back in "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("; ffmpeg used "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" for 0.50 s of show: "), std::string::npos) << r.output;
     const std::string info = probe(dir / "clip.mp4");
     EXPECT_NE(info.find("codec_type=video|nb_read_frames=5"), std::string::npos) << info;
     EXPECT_EQ(info.find("codec_type=audio"), std::string::npos) << info;
@@ -100,8 +103,10 @@ TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
 
 TEST_F(Capture, APngSequenceNamesFramesByShowTime)
 {
-    const CommandResult r = in_dir("--from 100 --to 200 --fps 30 --out seq/");
+    const CommandResult r = in_dir("--from 100 --to 200 --fps 30 --out seq/ --timing");
     ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("timing: 3 frames rendered and read back in "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("; the PNG threads used "), std::string::npos) << r.output;
     // 100 + floor(k × 1000 / 30): 100, 133, 166, 200 is past the end.
     for (const char* name : {"frame-0000100.png", "frame-0000133.png", "frame-0000166.png"})
         EXPECT_TRUE(fs::exists(dir / "seq" / name)) << name;
@@ -165,6 +170,9 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
         {"--bench --out x", "--bench takes"},
         {"--bench --stats", "--bench takes"},
         {"--stats --from 0 --to 100 --out out.mp4", "--stats writes PNGs, not a video"},
+        {"--at 100 --out out/ --timing", "--timing goes with a stretch"},
+        {"--stats --from 0 --to 100 --timing", "--timing times a stretch written to --out"},
+        {"--bench --timing", "--bench takes"},
     };
     for (const Case& c : cases) {
         const CommandResult r = in_dir(c.args);
@@ -177,7 +185,7 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
     const CommandResult help = in_dir("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json", "--stats", "--crf",
-                               "--preset", "--lossless"})
+                               "--preset", "--lossless", "--timing"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 

@@ -104,4 +104,22 @@ TEST(ChildProcess, StatusesAndFailuresToStart)
     EXPECT_EQ(why, "cannot start halvekin-no-such-program: No such file or directory");
 }
 
+TEST(ChildProcess, TheProcessorTimeOfAReapedChildIsKept)
+{
+    for (const bool polled : {false, true}) {
+        ChildProcess child;
+        // About a fifth of a second of work in the shell itself.
+        ASSERT_FALSE(start_child({"sh", "-c", "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done"}, {}, child));
+        std::optional<int> status;
+        if (polled)
+            while (!(status = poll_child(child)))
+                usleep(10'000);
+        else
+            status = wait_child(child);
+        EXPECT_EQ(status, 0);
+        EXPECT_GT(child.cpu_seconds, 0.02) << (polled ? "poll_child" : "wait_child");
+        EXPECT_LT(child.cpu_seconds, 60);
+    }
+}
+
 } // namespace

@@ -49,6 +49,7 @@ constexpr Option options[] = {
     {"preset", "NAME", "x264 speed, ultrafast ... veryslow (default veryfast)"},
     {"lossless", nullptr, "a video of exactly the rendered pixels: RGB x264 in .mp4, FFV1 in .mkv"},
     {"stats", nullptr, "measure the brightness of the frames (see below)"},
+    {"timing", nullptr, "after a stretch, print how long rendering, encoding and the whole took"},
     {"bench", nullptr, "time every entry of the scene schedule (see below)"},
     {"json", "FILE", "--bench also writes its figures as JSON"},
 };
@@ -68,6 +69,10 @@ constexpr const char* details = R"(Modes:
       prints, for every frame, the share of the central 640 x 480 pixels clipped
       to white (luma >= 97 %) and the mean luma, then a table of both per entry
       of the scene schedule; with --out the PNGs are written as well
+  --timing (with a stretch written to --out)
+      prints, after the last frame, the time spent rendering and reading back,
+      the processor time the encoders used (ffmpeg, or the PNG threads), the
+      whole stretch's time and how many times real time that is
   --bench [--from A] [--to B] [--fps N] [--json FILE]
       renders the stretch as fast as it can and prints, for every entry of the
       scene schedule it meets (crossfades as their own rows), the median and 95th
@@ -98,6 +103,7 @@ struct Options {
     Output output = Output::none;
     const Container* container = nullptr;
     bool stats = false;
+    bool timing = false;
     VideoSettings video;
 };
 
@@ -170,11 +176,13 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
     if (p.has("json") && !p.has("bench"))
         return std::string("--json goes with --bench");
     if (p.has("bench")) {
-        for (const char* name : {"at", "out", "stats", "crf", "preset", "lossless"})
+        for (const char* name : {"at", "out", "stats", "timing", "crf", "preset", "lossless"})
             if (p.has(name))
                 return std::string("--bench takes --from, --to, --fps and --json only, not --") + name;
         o.mode = Mode::bench;
     } else if (p.has("at")) {
+        if (p.has("timing"))
+            return std::string("--timing goes with a stretch (--from and --to)");
         if (stretch)
             return std::string("--at does not go with --from and --to");
         if (o.out.empty() && !o.stats)
@@ -189,6 +197,8 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
             return "a stretch needs --out " + video_names() + " or --out DIR/";
         if (o.stats && o.output == Output::video)
             return std::string("--stats writes PNGs, not a video: give --out a directory, DIR/");
+        if (p.has("timing") && o.out.empty())
+            return std::string("--timing times a stretch written to --out");
         o.mode = Mode::stretch;
     } else {
         return std::string("nothing to do: give --at, --from and --to, or --bench");
@@ -203,6 +213,7 @@ std::optional<Options> read_options(const command_line::Parsed& p)
     o.out = p.value("out");
     o.json = p.value("json");
     o.stats = p.has("stats");
+    o.timing = p.has("timing");
     auto usage = [](const std::string& message) {
         command_line::usage_error(program, message);
         return std::optional<Options>();
@@ -277,6 +288,31 @@ std::vector<uint8_t> render_at(uint32_t ms, std::vector<uint8_t> rgb = {})
     read_frame_rgb(rgb);
     return rgb;
 }
+
+// --timing: where the time of a stretch went. The encoders run beside the
+// rendering, so the parts add up to more than the whole when they overlap.
+struct StretchTiming {
+    using clock = std::chrono::steady_clock;
+    clock::time_point started = clock::now();
+    double render_seconds = 0;
+
+    std::vector<uint8_t> render(uint32_t ms, std::vector<uint8_t> buffer)
+    {
+        const auto t = clock::now();
+        buffer = render_at(ms, std::move(buffer));
+        render_seconds += std::chrono::duration<double>(clock::now() - t).count();
+        return buffer;
+    }
+
+    void print(size_t frames, int fps, const char* encoder, double encoder_cpu_seconds) const
+    {
+        const double total = std::chrono::duration<double>(clock::now() - started).count();
+        const double shown = double(frames) / fps;
+        std::printf("timing: %zu frames rendered and read back in %.2f s; %s used %.2f s of processor time; "
+                    "%.2f s in all for %.2f s of show: %.2fx real time\n",
+                    frames, render_seconds, encoder, encoder_cpu_seconds, total, shown, shown / total);
+    }
+};
 
 // Progress on a terminal as a bar, otherwise as a plain line every few seconds.
 class Progress {
@@ -366,8 +402,9 @@ int capture_pngs(const Options& o)
         progress.emplace(o.times.size());
     StatsLog stats;
     std::optional<std::string> error;
+    StretchTiming timing;
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
-        std::vector<uint8_t> rgb = render_at(o.times[k], writer ? writer->spare() : std::vector<uint8_t>());
+        std::vector<uint8_t> rgb = timing.render(o.times[k], writer ? writer->spare() : std::vector<uint8_t>());
         if (o.stats)
             stats.add(o.times[k], rgb);
         if (writer && !writer->add(frame_name(o.times[k]), std::move(rgb)))
@@ -394,6 +431,8 @@ int capture_pngs(const Options& o)
             std::printf("%s\n", (dir / frame_name(ms)).c_str());
     if (writing && o.mode == Mode::stretch)
         std::printf("%zu frames in %s\n", o.times.size(), dir.c_str());
+    if (o.timing)
+        timing.print(o.times.size(), o.video.fps, "the PNG threads", writer->encode_cpu_seconds());
     return 0;
 }
 
@@ -416,8 +455,9 @@ int capture_video(const Options& o)
     if (auto e = encoder.start(o.out, o.video, *o.container, music, music_path))
         return fail(*e);
     Progress progress(o.times.size());
+    StretchTiming timing;
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
-        if (!encoder.add(render_at(o.times[k], encoder.spare()), interrupted))
+        if (!encoder.add(timing.render(o.times[k], encoder.spare()), interrupted))
             break;
         progress.update(k + 1);
     }
@@ -428,6 +468,8 @@ int capture_video(const Options& o)
         return fail(*failed);
     std::printf("%s: %zu frames, %.2f s%s\n", o.out.c_str(), o.times.size(), double(o.times.size()) / o.video.fps,
                 music ? ", with music" : "");
+    if (o.timing)
+        timing.print(o.times.size(), o.video.fps, "ffmpeg", encoder.encoder_cpu_seconds());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "capture/png_output.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include <zlib.h>
@@ -89,6 +90,17 @@ std::optional<std::string> prepare_png_directory(const fs::path& dir, const std:
     return std::nullopt;
 }
 
+namespace {
+
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
 PngWriter::PngWriter(fs::path dir, int width, int height, unsigned workers)
     : dir_(std::move(dir)), width_(width), height_(height), queue_limit_(2 * size_t(workers))
 {
@@ -105,6 +117,12 @@ PngWriter::~PngWriter()
     changed_.notify_all();
     for (std::thread& t : workers_)
         t.join();
+}
+
+double PngWriter::encode_cpu_seconds()
+{
+    std::lock_guard lock(mutex_);
+    return encode_cpu_seconds_;
 }
 
 std::vector<uint8_t> PngWriter::spare()
@@ -153,11 +171,14 @@ void PngWriter::work()
         ++busy_;
         changed_.notify_all();
         lock.unlock();
+        const double cpu_before = thread_cpu_seconds();
         const std::vector<uint8_t> png = encode_png(job.rgb, width_, height_);
         std::optional<std::string> e = png.empty() ? std::optional<std::string>("cannot write " + job.path.string() +
                                                                                 ": out of memory")
                                                    : write_whole_output(job.path.string(), png);
+        const double cpu_spent = thread_cpu_seconds() - cpu_before;
         lock.lock();
+        encode_cpu_seconds_ += cpu_spent;
         --busy_;
         if (e && !error_)
             error_ = std::move(e);

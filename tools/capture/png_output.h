@@ -41,6 +41,8 @@ public:
     std::optional<std::string> finish();
     // Drops what is queued, waits for the workers and removes every file written.
     void discard();
+    // Processor time the workers spent encoding and writing, in all.
+    double encode_cpu_seconds();
 
 private:
     struct Job {
@@ -59,6 +61,7 @@ private:
     bool closing_ = false;
     std::optional<std::string> error_;
     std::vector<std::filesystem::path> written_;
+    double encode_cpu_seconds_ = 0;
     BufferPool spares_;
     std::vector<std::thread> workers_;
 };

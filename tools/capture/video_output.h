@@ -68,6 +68,8 @@ public:
                                      std::optional<double> music, const std::string& music_path);
     // A frame buffer to fill, reused from a frame already written when there is one.
     std::vector<uint8_t> spare();
+    // Processor time ffmpeg used, once finish has waited for it.
+    double encoder_cpu_seconds() const { return child_.cpu_seconds; }
     // Queues one frame (RGB, top row first); waits while the queue is full, checking
     // stop. False once ffmpeg no longer takes frames, or on stop.
     bool add(std::vector<uint8_t> rgb, const std::atomic<bool>& stop);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,12 @@ void close_fd(int& fd)
     if (fd >= 0)
         close(fd);
     fd = -1;
+}
+
+double cpu_seconds(const rusage& usage)
+{
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 } // namespace
@@ -82,8 +89,10 @@ int wait_child(ChildProcess& child)
     if (child.pid < 0)
         return -1;
     int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    child.cpu_seconds = cpu_seconds(usage);
     child.pid = -1;
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
@@ -95,11 +104,13 @@ std::optional<int> poll_child(ChildProcess& child)
     if (child.pid < 0)
         return -1;
     int status = 0;
+    rusage usage{};
     pid_t ended;
-    while ((ended = waitpid(child.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    while ((ended = wait4(child.pid, &status, WNOHANG, &usage)) < 0 && errno == EINTR) {
     }
     if (ended == 0)
         return std::nullopt;
+    child.cpu_seconds = cpu_seconds(usage);
     close_fd(child.stdin_fd);
     close_fd(child.stdout_fd);
     child.pid = -1;

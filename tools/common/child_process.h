@@ -20,6 +20,7 @@ struct ChildProcess {
     pid_t pid = -1;
     int stdin_fd = -1;  // write end, when pipe_stdin; close it to signal the end of input
     int stdout_fd = -1; // read end, when capture_stdout
+    double cpu_seconds = 0; // processor time the child used, user and system, once it is reaped
 };
 
 // Starts argv[0] (looked up on PATH) with argv. The parent's ends of the pipes are
