@@ -1,5 +1,6 @@
 // halvekin-bench-startup: times the start-up sequence (decoding and uploading the
-// 150 pictures, building the 21 meshes) on Mesa's offscreen context, against the
+// 150 pictures of the registry, the loading picture and the crossfade's target,
+// building the 21 meshes) on Mesa's offscreen context, against the
 // floor for that work measured in the same run: copying the same resource bytes
 // and uploading the same pixels with one glTexImage2D each.
 #include <GL/gl.h>
@@ -38,6 +39,25 @@ struct Picture {
     int side;
     GLint format;
 };
+
+// Every picture start-up uploads, as the driver holds it: the registry's, the
+// loading picture and the crossfade's target.
+std::vector<Picture> uploaded_pictures()
+{
+    auto held = [](GLuint gl_name) {
+        glBindTexture(GL_TEXTURE_2D, gl_name);
+        Picture p{};
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.side);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &p.format);
+        return p;
+    };
+    std::vector<Picture> pictures;
+    for (int i = 0; i <= texture_registry.last_texture_index; ++i)
+        pictures.push_back(held(texture_registry.gl_names[i]));
+    pictures.push_back(held(loading_texture));
+    pictures.push_back(held(crossfade_texture));
+    return pictures;
+}
 
 // The floor: the resources' bytes copied once, and every picture's pixels uploaded
 // with one glTexImage2D, sizes and internal formats as the show has them, from the
@@ -102,18 +122,12 @@ int bench(int argc, char** argv)
         glFinish();
         startup.push_back(now_ms() - start);
         if (pictures.empty())
-            for (int i = 0; i <= texture_registry.last_texture_index; ++i) {
-                bind_texture(i);
-                Picture p{};
-                glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.side);
-                glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &p.format);
-                pictures.push_back(p);
-            }
+            pictures = uploaded_pictures();
         floor.push_back(floor_once(pictures));
     }
     const double s = median(startup), f = median(floor);
-    std::printf("start_show (decode + upload of %d pictures, 21 meshes): median %.1f ms over %d runs\n",
-                texture_registry.last_texture_index + 1, s, runs);
+    std::printf("start_show (decode + upload of %zu pictures, 21 meshes): median %.1f ms over %d runs\n",
+                pictures.size(), s, runs);
     std::printf("floor (copy of the resource bytes + one glTexImage2D a picture): median %.1f ms\n", f);
     std::printf("ratio: %.2f\n", s / f);
     platform_shutdown();
