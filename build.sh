@@ -148,7 +148,7 @@ windows)
     echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
     ;;
 bench)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
     cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music
     exec tools/bench/benchmarks.sh build
     ;;
