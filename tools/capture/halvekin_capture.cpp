@@ -503,18 +503,12 @@ int bench(const Options& o)
     if (interrupted)
         return fail("interrupted; nothing was written");
     std::printf("empty frame (clear + finish): %.3f ms\n", empty_ms);
-    std::printf("%-58s %15s %7s %10s %10s %10s %8s %7s %7s\n", "schedule entry", "show ms", "frames", "median ms",
-                "p95 ms", "worst ms", "fps", "x empty", "worst/median");
+    std::fputs(frame_time_table(rows, empty_ms).c_str(), stdout);
     std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
                        std::to_string(o.video.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const FrameTimeRow& r = rows[i];
         const FrameTimeSummary s = summarise(r);
-        char range[32];
-        std::snprintf(range, sizeof range, "%u-%u", r.first_ms, r.last_ms);
-        std::printf("%-58s %15s %7zu %10.3f %10.3f %10.3f %8.1f %7.1f %7.2f\n", r.entry.c_str(), range,
-                    r.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms, 1000.0 / s.median_ms, s.median_ms / empty_ms,
-                    s.worst_to_median);
         char line[512];
         std::snprintf(line, sizeof line,
                       "    {\"entry\": \"%s\", \"first_ms\": %u, \"last_ms\": %u, \"frames\": %zu, \"median_ms\": %.4f, "

@@ -31,18 +31,29 @@ FrameTimeSummary summarise(const FrameTimeRow& row)
     return s;
 }
 
-std::string frame_time_table(const std::vector<FrameTimeRow>& rows)
+std::string frame_time_table(const std::vector<FrameTimeRow>& rows, std::optional<double> empty_ms)
 {
     char line[256];
-    std::snprintf(line, sizeof line, "%-58s %15s %7s %10s %10s %10s %7s\n", "schedule entry", "show ms", "frames",
-                  "median ms", "p95 ms", "worst ms", "worst/median");
+    std::snprintf(line, sizeof line, "%-58s %15s %7s %10s %10s %10s ", "schedule entry", "show ms", "frames",
+                  "median ms", "p95 ms", "worst ms");
     std::string table = line;
+    if (empty_ms) {
+        std::snprintf(line, sizeof line, "%8s %7s ", "fps", "x empty");
+        table += line;
+    }
+    table += "worst/median\n";
     for (const FrameTimeRow& row : rows) {
         const FrameTimeSummary s = summarise(row);
         char range[32];
         std::snprintf(range, sizeof range, "%u-%u", row.first_ms, row.last_ms);
-        std::snprintf(line, sizeof line, "%-58s %15s %7zu %10.3f %10.3f %10.3f %7.2f\n", row.entry.c_str(), range,
-                      row.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms, s.worst_to_median);
+        std::snprintf(line, sizeof line, "%-58s %15s %7zu %10.3f %10.3f %10.3f ", row.entry.c_str(), range,
+                      row.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms);
+        table += line;
+        if (empty_ms) {
+            std::snprintf(line, sizeof line, "%8.1f %7.1f ", 1000.0 / s.median_ms, s.median_ms / *empty_ms);
+            table += line;
+        }
+        std::snprintf(line, sizeof line, "%7.2f\n", s.worst_to_median);
         table += line;
     }
     return table;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,4 +27,6 @@ double percentile(std::vector<double> values, double p);
 FrameTimeSummary summarise(const FrameTimeRow& row);
 
 // A table of every row: entry, show ms, frames, median, p95, worst, worst/median.
-std::string frame_time_table(const std::vector<FrameTimeRow>& rows);
+// Given the time of an empty frame, each row also says its frames per second and
+// how many empty frames its median is.
+std::string frame_time_table(const std::vector<FrameTimeRow>& rows, std::optional<double> empty_ms = std::nullopt);
