@@ -21,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/virtual_display.sh"
+. "$(dirname "$0")/end_to_end_common.sh"
 
 # No display at all, then a display that does not exist: one line, status 1, quickly.
 expect_no_display() {
@@ -61,16 +61,7 @@ play_and_end_with() {
     echo "title after start: $title"
     xdotool windowfocus --sync "$window" 2>/dev/null
     xdotool key --clearmodifiers "$keys"
-    status=
-    for _ in $(seq 100); do
-        if ! kill -0 "$show_pid" 2>/dev/null; then
-            wait "$show_pid"
-            status=$?
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$status" ] || fail "$keys did not end the show"
+    wait_for_exit "$show_pid" || fail "$keys did not end the show"
     show_pid=
     [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
     echo "$keys ended the show with status 0"

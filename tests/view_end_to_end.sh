@@ -24,7 +24,7 @@ fail() {
 }
 
 # A screen larger than the window, so that the window can grow.
-. "$(dirname "$0")/virtual_display.sh"
+. "$(dirname "$0")/end_to_end_common.sh"
 start_virtual_display 1280x1024x24
 SDL_AUDIODRIVER=dummy
 export SDL_AUDIODRIVER
@@ -66,17 +66,10 @@ press() {
 # The show time in the title.
 title_ms() { title | sed -n 's/^halvekin-view | \([0-9]*\) ms.*/\1/p'; }
 
+# Waits for the viewer to end; status holds its exit status.
 wait_for_end() {
-    for _ in $(seq 100); do
-        if ! kill -0 "$view_pid" 2>/dev/null; then
-            wait "$view_pid"
-            status=$?
-            view_pid=
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$1 did not end the viewer"
+    wait_for_exit "$view_pid" || fail "$1 did not end the viewer"
+    view_pid=
 }
 
 # 1. Seeking, stepping, scene jumps, a loop, play and pause, S and Esc, with the

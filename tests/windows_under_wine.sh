@@ -32,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/virtual_display.sh"
+. "$(dirname "$0")/end_to_end_common.sh"
 
 # A fresh prefix for this run only; no Mono or Gecko installer asks anything.
 WINEPREFIX="$workdir/prefix"
@@ -71,16 +71,7 @@ start_show() {
 
 # Waits for the show to end; status holds its exit status.
 wait_for_end() {
-    status=
-    for _ in $(seq 100); do
-        if ! kill -0 "$show_pid" 2>/dev/null; then
-            wait "$show_pid"
-            status=$?
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$status" ] || fail "$1 did not end the show"
+    wait_for_exit "$show_pid" || fail "$1 did not end the show"
     show_pid=
 }
 

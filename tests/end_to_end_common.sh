@@ -1,4 +1,5 @@
-# Sourced by the end-to-end scripts, which set workdir and define fail first.
+# What the end-to-end scripts share, sourced after they set workdir and define
+# fail.
 #
 # start_virtual_display SCREEN [XVFB OPTION ...] starts Xvfb on a free display
 # number with one screen of SCREEN (800x600x24, say), exports DISPLAY and keeps the
@@ -24,6 +25,21 @@ wait_for_window() {
         window=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
         [ -n "$window" ] && return 0
         sleep 0.02
+    done
+    return 1
+}
+
+# wait_for_exit PID sets status to the exit status of PID, a child of this shell,
+# once it has ended, within 10 s; false, status empty, while it still runs.
+wait_for_exit() {
+    status=
+    for _ in $(seq 100); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1"
+            status=$?
+            return 0
+        fi
+        sleep 0.1
     done
     return 1
 }
