@@ -63,6 +63,13 @@ void append_bytes(void* context, void* data, int size)
     bytes->insert(bytes->end(), begin, begin + size);
 }
 
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 std::vector<uint8_t> encode_png(std::span<const uint8_t> rgb, int width, int height)
@@ -89,17 +96,6 @@ std::optional<std::string> prepare_png_directory(const fs::path& dir, const std:
     }
     return std::nullopt;
 }
-
-namespace {
-
-double thread_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-} // namespace
 
 PngWriter::PngWriter(fs::path dir, int width, int height, unsigned workers)
     : dir_(std::move(dir)), width_(width), height_(height), queue_limit_(2 * size_t(workers))

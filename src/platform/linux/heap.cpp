@@ -36,11 +36,13 @@ Range heap_range()
         return heap;
     unsigned long first = 0, end = 0;
     char line[512];
-    while (std::fgets(line, sizeof line, maps))
-        if (std::sscanf(line, "%lx-%lx", &first, &end) == 2 && std::string_view(line).find("[heap]") != std::string_view::npos) {
+    while (std::fgets(line, sizeof line, maps)) {
+        const bool is_heap = std::string_view(line).find("[heap]") != std::string_view::npos;
+        if (is_heap && std::sscanf(line, "%lx-%lx", &first, &end) == 2) {
             heap = {reinterpret_cast<void*>(first), end - first};
             break;
         }
+    }
     std::fclose(maps);
     return heap;
 }
