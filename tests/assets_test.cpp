@@ -2,7 +2,9 @@
 // uploaded to a real GL context where the result is a texture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "assets/meshes.h"
@@ -92,6 +94,34 @@ TEST(Decoding, AlphaForms)
     decode_bmp_rgba_alpha(0x1234);
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(staging_pixels[4 * p + 3], 0x34);
+}
+
+// Keyed decoding goes four pixels at a time where the processor allows and one at a
+// time for the rest: every width must give the same pixels, read no byte past the
+// picture (the fixture ends there) and write no byte past the image.
+TEST(Decoding, KeyedPicturesOfEveryLengthKeepOnlyExactBlackTransparent)
+{
+    const Rgb kinds[] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {255, 255, 255}, {0, 0, 0}, {12, 34, 56}};
+    for (const auto& [w, h] : {std::pair{4, 1}, {8, 1}, {4, 3}, {12, 2}, {32, 5}}) {
+        std::vector<Rgb> pixels;
+        for (int p = 0; p < w * h; ++p)
+            pixels.push_back(kinds[(p * 3 + p / 7) % 7]);
+        auto file = bmp(w, h, pixels);
+        file.shrink_to_fit(); // so that AddressSanitizer sees a read past the picture
+        read_from(file);
+        std::fill_n(staging_pixels, 4 * w * h + 16, uint8_t(0xAB));
+        decode_bmp_rgba_keyed();
+        EXPECT_EQ(read_cursor, file.size()) << w << " x " << h;
+        for (int p = 0; p < w * h; ++p) {
+            const Rgb& c = pixels[size_t(p)];
+            const uint8_t alpha = c.r == 0 && c.g == 0 && c.b == 0 ? 0 : 255;
+            const uint8_t expected[4] = {c.r, c.g, c.b, alpha};
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(staging_pixels[4 * p + k], expected[k]) << w << " x " << h << ", pixel " << p << " byte " << k;
+        }
+        for (int k = 4 * w * h; k < 4 * w * h + 16; ++k)
+            ASSERT_EQ(staging_pixels[k], 0xAB) << w << " x " << h << ": byte " << k << " after the image";
+    }
 }
 
 TEST(Decoding, AFileSizeTwoLargerChangesNothingAndBlobsFollowEachOther)

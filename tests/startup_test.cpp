@@ -81,6 +81,42 @@ TEST_F(StartUp, RegistryHoldsTheWholeTableUploaded)
     EXPECT_TRUE(glIsTexture(7770));
 }
 
+// The texels the load modes promise, read back from every texture of the registry
+// and compared with the archive's pictures decoded by the archive tool's own reader:
+// opaque pictures as they are, keyed captions transparent on exact black only, the
+// edge mask black with the inverted brightness as alpha.
+TEST_F(StartUp, EveryTextureHoldsItsPictureInItsLoadMode)
+{
+    size_t size = 0;
+    const uint8_t* data = platform_resource(888, &size);
+    std::vector<archive_format::Entry> entries;
+    ASSERT_FALSE(archive_format::read_archive(std::vector<uint8_t>(data, data + size), entries));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (const archive_format::Entry& entry : entries) {
+        const int32_t i = find_texture(entry.name.c_str());
+        ASSERT_GE(i, 0) << entry.name;
+        archive_format::Image image; // top row first
+        ASSERT_FALSE(archive_format::read_bmp(entry.blob.data(), entry.blob.size(), 0, image)) << entry.name;
+        const bool keyed = texture_registry.alphas[i] == alpha_keyed;
+        const bool edge_mask = entry.name == "EDGES.BMP";
+        bind_texture(i);
+        std::vector<uint8_t> texels(size_t(4 * image.width * image.height));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        for (int y = 0; y < image.height; ++y) // texel row 0 is the picture's bottom row
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = &image.rgb[size_t(3 * ((image.height - 1 - y) * image.width + x))];
+                const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+                const uint8_t lum = uint8_t((p[0] + p[1] + p[2]) / 3);
+                const std::array<uint8_t, 4> expected =
+                    edge_mask ? std::array<uint8_t, 4>{0, 0, 0, uint8_t(255 - lum)}
+                              : std::array<uint8_t, 4>{p[0], p[1], p[2], uint8_t(keyed && black ? 0 : 255)};
+                const uint8_t* t = &texels[size_t(4 * (y * image.width + x))];
+                ASSERT_EQ((std::array<uint8_t, 4>{t[0], t[1], t[2], t[3]}), expected)
+                    << entry.name << " texel " << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(StartUp, LuminanceSlot31BelongsToTheLastCausticFrame)
 {
     EXPECT_EQ(texture_registry.modes[31], 31);

@@ -30,9 +30,22 @@ extern int32_t staging_height;
 
 // Points the reader at the start of resource id.
 void open_resource(int id);
-uint8_t read_u8();
-uint16_t read_u16(); // little-endian
-uint32_t read_u32(); // little-endian
+// Inline: the meshes are read through these, about half a million calls at start-up.
+inline uint8_t read_u8()
+{
+    return resource_data[read_cursor++];
+}
+inline uint16_t read_u16() // little-endian
+{
+    const uint16_t low = read_u8();
+    const uint16_t high = read_u8();
+    return uint16_t(low + high * 256);
+}
+inline uint32_t read_u32() // little-endian
+{
+    const uint32_t b0 = read_u8(), b1 = read_u8(), b2 = read_u8(), b3 = read_u8();
+    return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+}
 // Reads the entry count and the directory at the cursor into directory (up to 500
 // rows); leaves the cursor on the first blob. Returns the entry count.
 int read_archive_directory(ArchiveEntry* directory);
