@@ -5,6 +5,7 @@
 // is read with glReadPixels before the swap, and the swap changes nothing.
 #include "platform/offscreen/offscreen.h"
 #include "platform/linux/heap.h"
+#include "platform/linux/software_renderer.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
@@ -51,6 +52,7 @@ const char* offscreen_window_title()
 bool platform_init(const char** why)
 {
     keep_freed_memory();
+    spread_software_rendering();
     display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
         *why = egl_error("opening Mesa's surfaceless EGL display");

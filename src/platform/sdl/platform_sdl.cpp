@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "platform/linux/heap.h"
+#include "platform/linux/software_renderer.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -178,6 +179,7 @@ const char* no_display_reason()
 bool platform_init(const char** why)
 {
     keep_freed_memory();
+    spread_software_rendering();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool driver_chosen = chosen && chosen[0];
