@@ -14,7 +14,7 @@ cp "$build/music.mp3" "$workdir/music.mp3"
 cd "$workdir"
 
 echo "== start-up"
-"$tools/halvekin-bench-startup" --runs 9
+"$tools/halvekin-bench-startup" --runs 15
 
 echo
 echo "== capture: show 0 ... 10 s at 60 fps"
