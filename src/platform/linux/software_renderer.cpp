@@ -7,9 +7,10 @@
 
 // llvmpipe starts one rasterising thread per processor. On 2 cores that left
 // single frames at random show times 3 to 6 ms slower than their neighbours, up to
-// 1.9 times their scene's median; with one thread more such frames were gone from
-// the whole show's frame times, and it drew as fast. The pixels are the same
-// whatever the count.
+// 1.9 times their scene's median offscreen and 2.3 times in a window on a virtual
+// display. With one thread more, such frames were mostly gone (1.5 to 1.9 times at
+// worst), for at most 10 % on the median frame in a window and nothing offscreen.
+// The pixels are the same whatever the count.
 int software_renderer_threads()
 {
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
