@@ -200,6 +200,9 @@ TEST_F(Capture, BenchPrintsARowPerScheduleEntry)
     const std::string text(json.begin(), json.end());
     EXPECT_NE(text.find("\"median_ms\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"frames\": 10"), std::string::npos) << text; // 26 500 … 26 750 at 20 fps
+    EXPECT_NE(r.output.find("cpu worst/median"), std::string::npos) << r.output;
+    EXPECT_NE(text.find("\"cpu_median_ms\": "), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"cpu_median_ms\": 0.0000"), std::string::npos) << text; // every row measured
 }
 
 } // namespace

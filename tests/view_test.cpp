@@ -339,6 +339,25 @@ TEST(FrameTimes, RowsFollowTheScheduleAndTheWorstFrameStandsOut)
     EXPECT_NE(table.find("30.000"), std::string::npos);
     EXPECT_NE(table.find("5.00\n"), std::string::npos) << table;
     EXPECT_EQ(summarise(FrameTimeRow{}).worst_ms, 0); // no frames: no figures, no division by zero
+    EXPECT_EQ(table.find("cpu"), std::string::npos); // no processor times, no columns for them
+}
+
+// A frame that only waited is slow in time but not in processor time; one that
+// worked more is slow in both.
+TEST(FrameTimes, ProcessorTimesTellWaitingFromWorking)
+{
+    std::vector<FrameTimeRow> rows;
+    const double wall[] = {10, 10, 30, 10, 11}, cpu[] = {20, 21, 20, 60, 20};
+    for (size_t k = 0; k < std::size(wall); ++k)
+        add_frame_time(rows, "asteroid_field", uint32_t(100 * k), wall[k], cpu[k]);
+    ASSERT_EQ(rows.size(), 1u);
+    const FrameTimeSummary s = summarise(rows[0]);
+    EXPECT_EQ(s.worst_to_median, 3);
+    EXPECT_EQ(s.cpu_median_ms, 20);
+    EXPECT_EQ(s.cpu_worst_to_median, 3);
+    const std::string table = frame_time_table(rows);
+    EXPECT_NE(table.find("cpu median ms cpu worst/median\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("        3.00        20.000             3.00\n"), std::string::npos) << table;
 }
 
 } // namespace

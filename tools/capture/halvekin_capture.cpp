@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -75,9 +76,11 @@ constexpr const char* details = R"(Modes:
       whole stretch's time and how many times real time that is
   --bench [--from A] [--to B] [--fps N] [--json FILE]
       renders the stretch as fast as it can and prints, for every entry of the
-      scene schedule it meets (crossfades as their own rows), the median and 95th
-      percentile frame time and frames per second, next to an empty frame (clear
-      and finish) measured in the same run
+      scene schedule it meets (crossfades as their own rows), the median, 95th
+      percentile and worst frame time and frames per second, next to an empty
+      frame (clear and finish) measured in the same run; then the median
+      processor time of a frame (all threads) and its worst / median: a frame
+      slow in time but not in processor time waited for a processor
 Renders offscreen with Mesa (no display needed). A directory for PNGs is one
 that exists or a name ending in '/'. Output is written under a temporary name and
 renamed when complete; a failure, Ctrl+C or SIGTERM leaves nothing and exits 1.
@@ -473,6 +476,15 @@ int capture_video(const Options& o)
     return 0;
 }
 
+// Processor time of every thread of this process (the renderer's threads with the
+// main one), in ms.
+double process_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 int bench(const Options& o)
 {
     if (!o.json.empty())
@@ -496,8 +508,9 @@ int bench(const Options& o)
     Progress progress(o.times.size());
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
         const auto t = clock::now();
+        const double cpu = process_cpu_ms();
         draw_frame(o.times[k]);
-        add_frame_time(rows, schedule_label(o.times[k]), o.times[k], ms_since(t));
+        add_frame_time(rows, schedule_label(o.times[k]), o.times[k], ms_since(t), process_cpu_ms() - cpu);
         progress.update(k + 1);
     }
     if (interrupted)
@@ -513,9 +526,10 @@ int bench(const Options& o)
         std::snprintf(line, sizeof line,
                       "    {\"entry\": \"%s\", \"first_ms\": %u, \"last_ms\": %u, \"frames\": %zu, \"median_ms\": %.4f, "
                       "\"p95_ms\": %.4f, \"worst_ms\": %.4f, \"fps\": %.2f, \"ratio_to_empty\": %.2f, "
-                      "\"worst_to_median\": %.2f}%s\n",
+                      "\"worst_to_median\": %.2f, \"cpu_median_ms\": %.4f, \"cpu_worst_to_median\": %.2f}%s\n",
                       r.entry.c_str(), r.first_ms, r.last_ms, r.frame_ms.size(), s.median_ms, s.p95_ms, s.worst_ms,
-                      1000.0 / s.median_ms, s.median_ms / empty_ms, s.worst_to_median, i + 1 < rows.size() ? "," : "");
+                      1000.0 / s.median_ms, s.median_ms / empty_ms, s.worst_to_median, s.cpu_median_ms,
+                      s.cpu_worst_to_median, i + 1 < rows.size() ? "," : "");
         json += line;
     }
     json += "  ]\n}\n";

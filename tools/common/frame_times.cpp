@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-void add_frame_time(std::vector<FrameTimeRow>& rows, const std::string& entry, uint32_t show_ms, double frame_ms)
+void add_frame_time(std::vector<FrameTimeRow>& rows, const std::string& entry, uint32_t show_ms, double frame_ms,
+                    std::optional<double> cpu_ms)
 {
     if (rows.empty() || rows.back().entry != entry)
-        rows.push_back({entry, show_ms, show_ms, {}});
+        rows.push_back({entry, show_ms, show_ms, {}, {}});
     rows.back().last_ms = show_ms;
     rows.back().frame_ms.push_back(frame_ms);
+    if (cpu_ms)
+        rows.back().cpu_ms.push_back(*cpu_ms);
 }
 
 double percentile(std::vector<double> values, double p)
@@ -28,6 +31,11 @@ FrameTimeSummary summarise(const FrameTimeRow& row)
     s.p95_ms = percentile(row.frame_ms, 0.95);
     s.worst_ms = *std::max_element(row.frame_ms.begin(), row.frame_ms.end());
     s.worst_to_median = s.median_ms > 0 ? s.worst_ms / s.median_ms : 0;
+    if (!row.cpu_ms.empty()) {
+        s.cpu_median_ms = percentile(row.cpu_ms, 0.5);
+        const double worst = *std::max_element(row.cpu_ms.begin(), row.cpu_ms.end());
+        s.cpu_worst_to_median = s.cpu_median_ms > 0 ? worst / s.cpu_median_ms : 0;
+    }
     return s;
 }
 
@@ -41,7 +49,8 @@ std::string frame_time_table(const std::vector<FrameTimeRow>& rows, std::optiona
         std::snprintf(line, sizeof line, "%8s %7s ", "fps", "x empty");
         table += line;
     }
-    table += "worst/median\n";
+    const bool cpu = std::any_of(rows.begin(), rows.end(), [](const FrameTimeRow& r) { return !r.cpu_ms.empty(); });
+    table += cpu ? "worst/median cpu median ms cpu worst/median\n" : "worst/median\n";
     for (const FrameTimeRow& row : rows) {
         const FrameTimeSummary s = summarise(row);
         char range[32];
@@ -53,7 +62,11 @@ std::string frame_time_table(const std::vector<FrameTimeRow>& rows, std::optiona
             std::snprintf(line, sizeof line, "%8.1f %7.1f ", 1000.0 / s.median_ms, s.median_ms / *empty_ms);
             table += line;
         }
-        std::snprintf(line, sizeof line, "%7.2f\n", s.worst_to_median);
+        if (cpu)
+            std::snprintf(line, sizeof line, "%12.2f %13.3f %16.2f\n", s.worst_to_median, s.cpu_median_ms,
+                          s.cpu_worst_to_median);
+        else
+            std::snprintf(line, sizeof line, "%7.2f\n", s.worst_to_median);
         table += line;
     }
     return table;
