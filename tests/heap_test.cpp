@@ -1,6 +1,6 @@
 // The Linux backends' heap: what frames free stays in the process, and after
-// loading the whole heap, with a margin, is mapped in, so that a frame's
-// allocations fault no pages.
+// loading the whole heap, with a margin, is mapped in and written once, so that a
+// frame's allocations fault no pages.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -86,6 +86,24 @@ TEST(Heap, FramesFreeIntoTheProcessAndFaultNoPagesAfterTheHeapIsReady)
     frame_of_blocks(20 << 20);
     EXPECT_LT(page_faults() - faults, 256);
     EXPECT_GE(heap_size().size_kb, ready.size_kb);
+}
+
+// Readying writes every page of the heap, live data included: it must change no
+// byte of it.
+TEST(Heap, ReadyingTheHeapChangesNoByteOfIt)
+{
+    SKIP_UNDER_SANITIZER;
+    keep_freed_memory();
+    std::vector<std::vector<unsigned char>> live;
+    for (size_t k = 0; k < 64; ++k) {
+        live.emplace_back(size_t(4096 + 977 * k));
+        for (size_t i = 0; i < live.back().size(); ++i)
+            live.back()[i] = static_cast<unsigned char>(i * 31 + k);
+    }
+    ready_heap_for_frames();
+    for (size_t k = 0; k < live.size(); ++k)
+        for (size_t i = 0; i < live[k].size(); ++i)
+            ASSERT_EQ(live[k][i], static_cast<unsigned char>(i * 31 + k)) << "buffer " << k << ", byte " << i;
 }
 
 } // namespace

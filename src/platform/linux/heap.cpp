@@ -2,10 +2,12 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -17,11 +19,10 @@ namespace {
 constexpr int mmap_threshold_bytes = 32 << 20;  // the largest glibc takes on 64-bit
 constexpr int trim_threshold_bytes = 512 << 20; // far above any frame's needs
 
-// The heaviest frames of the show (the first of the asteroid field after its
-// crossfade) grow the heap by about 8 MiB beyond everything start-up touched; the
-// margin covers that three times over, below the mmap threshold so that it
-// comes from the heap.
-constexpr size_t frame_margin_bytes = 24 << 20;
+// The heaviest frame of the show (the asteroid field) bins into about 750 blocks
+// of 64 KiB; the heap is readied for 1 000 of them on top of what is in use.
+constexpr size_t frame_block_bytes = 64 << 10;
+constexpr size_t frame_blocks = 1500;
 
 struct Range {
     void* start = nullptr;
@@ -47,6 +48,16 @@ Range heap_range()
     return heap;
 }
 
+// Writes every page of range once without changing a byte: an atomic OR with 0,
+// which no concurrent write to the same byte can lose.
+void write_every_page(const Range& range)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* bytes = static_cast<unsigned char*>(range.start);
+    for (size_t at = 0; at < range.bytes; at += size_t(page))
+        __atomic_fetch_or(bytes + at, 0, __ATOMIC_RELAXED);
+}
+
 } // namespace
 
 void keep_freed_memory()
@@ -62,9 +73,23 @@ void ready_heap_for_frames()
     // partly unused): a frame that later takes them over faults them in, one page
     // at a time, 2 000 pages and 20 ms in the worst frame measured. Growing the
     // heap, then mapping all of it in one call, moves that cost into start-up.
-    void* volatile margin = std::malloc(frame_margin_bytes);
-    std::free(margin);
+    // Mapping is not all of it on a virtual machine whose host backs a page only
+    // when the guest first writes it: on the 2-core VMs we measure on, 64 MiB
+    // mapped this way still took 65 ms to write the first time, against 2 ms once
+    // each page had been written (the asteroid field's first frame after its
+    // crossfade spent 10 ms there). So every page is written once as well, about
+    // 50 ms here and next to nothing where mapping is enough.
+    // A single block of the margin's size could come from one free stretch inside
+    // the heap and grow nothing, and a frame that found the free space scattered
+    // then grew the heap after all (one start-up in eight). Blocks of a frame's
+    // own size fill the free space as a frame does and grow the heap by the rest.
+    std::vector<void*> blocks(frame_blocks);
+    for (void*& block : blocks)
+        block = std::malloc(frame_block_bytes);
+    for (void* block : blocks)
+        std::free(block);
     const Range heap = heap_range();
     if (heap.bytes)
         madvise(heap.start, heap.bytes, MADV_POPULATE_WRITE); // kernels before 5.14 refuse: no harm
+    write_every_page(heap);
 }

@@ -5,6 +5,6 @@
 // Keeps freed memory in the process for the next frame. Called first thing in
 // platform_init.
 void keep_freed_memory();
-// Grows the heap by a margin above what loading needed and maps every page of it
-// now (platform_ready_frame_memory).
+// Makes room in the heap for the heaviest frame on top of what is in use, then
+// maps and writes every page of it now (platform_ready_frame_memory).
 void ready_heap_for_frames();
