@@ -20,7 +20,9 @@ constexpr int mmap_threshold_bytes = 32 << 20;  // the largest glibc takes on 64
 constexpr int trim_threshold_bytes = 512 << 20; // far above any frame's needs
 
 // The heaviest frame of the show (the asteroid field) bins into about 750 blocks
-// of 64 KiB; the heap is readied for 1 000 of them on top of what is in use.
+// of 64 KiB. The heap is readied for 1 500 of them on top of what is in use at
+// the time: with 1 000, its first frame after the crossfade still grew the heap
+// by 7 MiB, in every one of 12 start-ups.
 constexpr size_t frame_block_bytes = 64 << 10;
 constexpr size_t frame_blocks = 1500;
 
@@ -58,6 +60,19 @@ void write_every_page(const Range& range)
         __atomic_fetch_or(bytes + at, 0, __ATOMIC_RELAXED);
 }
 
+// A single block of the margin's size could come from one free stretch inside the
+// heap and grow nothing, and a frame that found the free space scattered then grew
+// the heap after all (in 3 of 18 start-ups). Blocks of a frame's own size fill the
+// free space as a frame does and grow the heap by the rest.
+void make_room_for_the_heaviest_frame()
+{
+    std::vector<void*> blocks(frame_blocks);
+    for (void*& block : blocks)
+        block = std::malloc(frame_block_bytes);
+    for (void* block : blocks)
+        std::free(block);
+}
+
 } // namespace
 
 void keep_freed_memory()
@@ -77,17 +92,9 @@ void ready_heap_for_frames()
     // when the guest first writes it: on the 2-core VMs we measure on, 64 MiB
     // mapped this way still took 65 ms to write the first time, against 2 ms once
     // each page had been written (the asteroid field's first frame after its
-    // crossfade spent 10 ms there). So every page is written once as well, about
-    // 50 ms here and next to nothing where mapping is enough.
-    // A single block of the margin's size could come from one free stretch inside
-    // the heap and grow nothing, and a frame that found the free space scattered
-    // then grew the heap after all (one start-up in eight). Blocks of a frame's
-    // own size fill the free space as a frame does and grow the heap by the rest.
-    std::vector<void*> blocks(frame_blocks);
-    for (void*& block : blocks)
-        block = std::malloc(frame_block_bytes);
-    for (void* block : blocks)
-        std::free(block);
+    // crossfade spent 10 ms there). So every page is written once as well: the
+    // whole readying takes about 95 ms here, next to nothing where mapping is enough.
+    make_room_for_the_heaviest_frame();
     const Range heap = heap_range();
     if (heap.bytes)
         madvise(heap.start, heap.bytes, MADV_POPULATE_WRITE); // kernels before 5.14 refuse: no harm
