@@ -62,8 +62,8 @@ void write_every_page(const Range& range)
 
 // A single block of the margin's size could come from one free stretch inside the
 // heap and grow nothing, and a frame that found the free space scattered then grew
-// the heap after all (in 3 of 18 start-ups). Blocks of a frame's own size fill the
-// free space as a frame does and grow the heap by the rest.
+// the heap after all (in 6 of 37 start-ups measured). Blocks of a frame's own size
+// fill the free space as a frame does and grow the heap by the rest.
 void make_room_for_the_heaviest_frame()
 {
     std::vector<void*> blocks(frame_blocks);
