@@ -59,7 +59,8 @@ play_and_end_with() {
     done
     case "$title" in ''|*[!0-9]*) fail "title never became a frame count (last: '$title')" ;; esac
     echo "title after start: $title"
-    xdotool windowfocus --sync "$window" 2>/dev/null
+    # --sync can wait forever for a focus event that never comes (once in CI): bounded.
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
     xdotool key --clearmodifiers "$keys"
     wait_for_exit "$show_pid" || fail "$keys did not end the show"
     show_pid=

@@ -42,7 +42,8 @@ start_view() {
         sleep 0.05
     done
     [ -n "$window" ] || fail "no halvekin-view window"
-    xdotool windowfocus --sync "$window" 2>/dev/null
+    # --sync can wait forever for a focus event that never comes: bounded.
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
 }
 
 title() { xdotool getwindowname "$window" 2>/dev/null; }
@@ -107,7 +108,7 @@ press Next "26251 ms"
 press period "26267 ms"
 press period "26283 ms"
 press period "26299 ms | paused | crossfade twisting_cloud_tunnel -> sculpture_on_rings (mode 1)"
-xdotool windowsize --sync "$window" 1000 500 2>/dev/null || xdotool windowsize "$window" 1000 500
+timeout 5 xdotool windowsize --sync "$window" 1000 500 2>/dev/null || xdotool windowsize "$window" 1000 500
 sleep 0.5
 xdotool key --clearmodifiers Tab s
 for _ in $(seq 100); do [ -f "$workdir/frame-0026299.png" ] && break; sleep 0.05; done
