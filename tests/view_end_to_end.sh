@@ -149,11 +149,12 @@ wait_for_end Escape
 [ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "playing without music: music.mp3: cannot be read" "$workdir/view.err" \
     || fail "expected one line saying music.mp3 cannot be read"
 echo "no music.mp3: one line"
-[ "$(head -n 1 "$workdir/times.tsv")" = "$(printf 'show_ms\tframe_ms\tentry')" ] || fail "times.tsv has no header"
-logged=$(awk -F '\t' 'NR > 1 && $1 >= 1000 && $1 <= 1500 && $2 > 0 && $3 == "caustic_sea"' "$workdir/times.tsv" | wc -l)
+[ "$(head -n 1 "$workdir/times.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tentry')" ] || fail "times.tsv has no header"
+logged=$(awk -F '\t' 'NR > 1 && $1 >= 1000 && $1 <= 1500 && $2 > 0 && $3 > 0 && $4 == "caustic_sea"' "$workdir/times.tsv" | wc -l)
 [ "$logged" -ge 20 ] && [ "$logged" -eq "$(($(wc -l <"$workdir/times.tsv") - 1))" ] \
     || fail "times.tsv: $logged good frames of $(($(wc -l <"$workdir/times.tsv") - 1))"
-grep -q "^caustic_sea  *1[0-9]*-1[0-9]* " "$workdir/view.out" || fail "no frame-time table: $(cat "$workdir/view.out")"
+grep -q "^caustic_sea  *1[0-9]*-1[0-9]* .* [0-9.]*  *[0-9.]*$" "$workdir/view.out" && grep -q "cpu worst/median$" "$workdir/view.out" \
+    || fail "no frame-time table with processor times: $(cat "$workdir/view.out")"
 echo "--frame-log: $logged frames in times.tsv and their table"
 
 # 3. Bad options: one line and status 2, no window.

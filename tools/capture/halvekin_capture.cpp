@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -23,6 +22,7 @@
 #include "capture/frame_stats.h"
 #include "capture/png_output.h"
 #include "capture/video_output.h"
+#include "common/cpu_time.h"
 #include "common/frame_png.h"
 #include "common/frame_times.h"
 #include "command_line.h"
@@ -476,15 +476,6 @@ int capture_video(const Options& o)
     return 0;
 }
 
-// Processor time of every thread of this process (the renderer's threads with the
-// main one), in ms.
-double process_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 int bench(const Options& o)
 {
     if (!o.json.empty())
@@ -508,9 +499,10 @@ int bench(const Options& o)
     Progress progress(o.times.size());
     for (size_t k = 0; k < o.times.size() && !interrupted; ++k) {
         const auto t = clock::now();
-        const double cpu = process_cpu_ms();
+        const double cpu = cpu_time_ms(CLOCK_PROCESS_CPUTIME_ID);
         draw_frame(o.times[k]);
-        add_frame_time(rows, schedule_label(o.times[k]), o.times[k], ms_since(t), process_cpu_ms() - cpu);
+        add_frame_time(rows, schedule_label(o.times[k]), o.times[k], ms_since(t),
+                       cpu_time_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu);
         progress.update(k + 1);
     }
     if (interrupted)

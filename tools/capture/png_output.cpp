@@ -1,11 +1,11 @@
 #include "capture/png_output.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 
 #include <zlib.h>
 
+#include "common/cpu_time.h"
 #include "output_file.h"
 
 namespace {
@@ -61,13 +61,6 @@ void append_bytes(void* context, void* data, int size)
     auto* bytes = static_cast<std::vector<uint8_t>*>(context);
     const auto* begin = static_cast<const uint8_t*>(data);
     bytes->insert(bytes->end(), begin, begin + size);
-}
-
-double thread_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -167,12 +160,12 @@ void PngWriter::work()
         ++busy_;
         changed_.notify_all();
         lock.unlock();
-        const double cpu_before = thread_cpu_seconds();
+        const double cpu_before = cpu_time_ms(CLOCK_THREAD_CPUTIME_ID);
         const std::vector<uint8_t> png = encode_png(job.rgb, width_, height_);
         std::optional<std::string> e = png.empty() ? std::optional<std::string>("cannot write " + job.path.string() +
                                                                                 ": out of memory")
                                                    : write_whole_output(job.path.string(), png);
-        const double cpu_spent = thread_cpu_seconds() - cpu_before;
+        const double cpu_spent = (cpu_time_ms(CLOCK_THREAD_CPUTIME_ID) - cpu_before) / 1e3;
         lock.lock();
         encode_cpu_seconds_ += cpu_spent;
         --busy_;

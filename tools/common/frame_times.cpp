@@ -22,6 +22,16 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
+namespace {
+
+// 0 where the median is 0: a row of empty frames has no hitch to show.
+double worst_to_median(const std::vector<double>& values, double median)
+{
+    return median > 0 ? *std::max_element(values.begin(), values.end()) / median : 0;
+}
+
+} // namespace
+
 FrameTimeSummary summarise(const FrameTimeRow& row)
 {
     FrameTimeSummary s{};
@@ -30,11 +40,10 @@ FrameTimeSummary summarise(const FrameTimeRow& row)
     s.median_ms = percentile(row.frame_ms, 0.5);
     s.p95_ms = percentile(row.frame_ms, 0.95);
     s.worst_ms = *std::max_element(row.frame_ms.begin(), row.frame_ms.end());
-    s.worst_to_median = s.median_ms > 0 ? s.worst_ms / s.median_ms : 0;
+    s.worst_to_median = worst_to_median(row.frame_ms, s.median_ms);
     if (!row.cpu_ms.empty()) {
         s.cpu_median_ms = percentile(row.cpu_ms, 0.5);
-        const double worst = *std::max_element(row.cpu_ms.begin(), row.cpu_ms.end());
-        s.cpu_worst_to_median = s.cpu_median_ms > 0 ? worst / s.cpu_median_ms : 0;
+        s.cpu_worst_to_median = worst_to_median(row.cpu_ms, s.cpu_median_ms);
     }
     return s;
 }

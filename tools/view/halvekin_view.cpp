@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpu_time.h"
 #include "common/frame_png.h"
 #include "common/frame_times.h"
 #include "halvekin_version.h"
@@ -105,30 +106,35 @@ void save_frame(uint32_t ms)
 }
 
 // --frame-log: for each frame shown while playing, the time from the presentation
-// before it to its own (what drawing and showing it took), under the schedule
-// entry of its show time.
+// before it to its own (what drawing and showing it took) and the processor time
+// the process spent in it, under the schedule entry of its show time.
 struct FrameLog {
     using clock = std::chrono::steady_clock;
     std::vector<FrameTimeRow> rows;
-    std::string lines = "show_ms\tframe_ms\tentry\n";
+    std::string lines = "show_ms\tframe_ms\tcpu_ms\tentry\n";
     std::optional<uint32_t> shown_ms; // the frame on screen, while playing
     clock::time_point shown_at;
+    double shown_at_cpu_ms = 0;
 
     // A presentation of the frame at ms. The first frame after start-up or a pause
     // is not logged: the time before it is the user's, not the show's.
     void presented(uint32_t ms, bool playing)
     {
         const auto now = clock::now();
+        const double now_cpu_ms = cpu_time_ms(CLOCK_PROCESS_CPUTIME_ID);
         if (shown_ms && ms != *shown_ms) {
             const double frame_ms = std::chrono::duration<double, std::milli>(now - shown_at).count();
+            const double cpu_ms = now_cpu_ms - shown_at_cpu_ms;
             const std::string entry = schedule_label(ms);
-            add_frame_time(rows, entry, ms, frame_ms);
+            add_frame_time(rows, entry, ms, frame_ms, cpu_ms);
             char line[128];
-            std::snprintf(line, sizeof line, "%u\t%.3f\t", ms, frame_ms);
+            std::snprintf(line, sizeof line, "%u\t%.3f\t%.3f\t", ms, frame_ms, cpu_ms);
             lines += line + entry + "\n";
         }
-        if (!shown_ms || ms != *shown_ms)
+        if (!shown_ms || ms != *shown_ms) {
             shown_at = now;
+            shown_at_cpu_ms = now_cpu_ms;
+        }
         shown_ms = playing ? std::optional(ms) : std::nullopt;
     }
 };

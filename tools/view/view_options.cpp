@@ -24,9 +24,10 @@ options:
   --paused       open paused
   --frame-log FILE
                  on quitting, write to FILE for every frame shown while playing
-                 the time from the presentation before it to its own (show ms,
-                 frame ms, schedule entry); print per schedule entry the median
-                 and the worst frame
+                 the time from the presentation before it to its own and the
+                 processor time the viewer spent in it (show ms, frame ms, cpu
+                 ms, schedule entry); print per schedule entry the median and
+                 the worst frame of both
   --help         this text
   --version      the version
 keys:
