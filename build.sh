@@ -63,7 +63,9 @@ fi
 # out: the custom content test, which configures a build of its own without the
 # sanitizers; the package round trip (a package of sanitized programs means
 # nothing) and the Windows show under wine; the end-to-end runs of the show and the
-# viewer on a virtual display, whose code the GL and host tests run already; and the
+# viewer on a virtual display, whose code the GL and host tests run already, and
+# the show timed there through a preloaded library (AddressSanitizer must come
+# first among a program's libraries and refuses to start after one); and the
 # test that runs halvekin-archive under a 1 GB address-space limit (ulimit -v), in
 # which AddressSanitizer cannot reserve its shadow memory.
 run_sanitized_tests() (
@@ -73,7 +75,7 @@ run_sanitized_tests() (
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
     cmake --build build-sanitize --parallel "$jobs"
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" \
-        -E '^(custom_content_directory|package_round_trip|windows_show_under_wine|show_end_to_end|view_end_to_end|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
+        -E '^(custom_content_directory|package_round_trip|windows_show_under_wine|show_end_to_end|show_on_display|view_end_to_end|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
 )
 
 # Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the

@@ -61,7 +61,7 @@ std::vector<Case> all_cases()
 {
     std::vector<Case> cases;
     for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
-                          "generate-content"}) {
+                          "halvekin-frame-times", "generate-content"}) {
         const auto c = common_cases(p);
         cases.insert(cases.end(), c.begin(), c.end());
     }
@@ -102,6 +102,10 @@ std::vector<Case> all_cases()
         {"halvekin-capture", {"--from", "0", "--to", "10", "--out", "x.mp4", "--crf", "best"}, 2, "",
          "--crf expects a whole number from 0 to 51, not 'best'"},
         {"halvekin-capture", {"--bench", "--stats"}, 2, "", "--bench takes --from, --to, --fps and --json only, not --stats"},
+        {"halvekin-frame-times", {}, 2, "", "halvekin-frame-times: missing operand: LOG (see --help)"},
+        {"halvekin-frame-times", {"a.tsv", "b.tsv"}, 2, "", "unexpected argument 'b.tsv' (see --help)"},
+        {"halvekin-frame-times", {"/nonexistent/frames.tsv"}, 1, "", "halvekin-frame-times: cannot read /nonexistent/frames.tsv"},
+        {"halvekin-frame-times", {"/dev/null"}, 1, "", "halvekin-frame-times: /dev/null: no frames"},
         {"generate-content", {}, 2, "", "generate-content: missing operand: FONT_DIR OUT_DIR (see --help)"},
         {"generate-content", {"fonts", "out", "more"}, 2, "", "generate-content: unexpected argument 'more' (see --help)"},
         {"generate-content", {"/nonexistent", "/nonexistent"}, 1, "", "generate-content: cannot open the font /nonexistent/"},

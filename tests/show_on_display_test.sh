@@ -1,0 +1,39 @@
+#!/bin/sh
+# The show timed on a virtual display for a few seconds by show_on_display.sh: the
+# preloaded present clock logs the frames presented after the show clock starts,
+# with show times that start at the show's first frames (not at the program's
+# start) and rise frame by frame; the table puts them under the caustic sea with
+# processor times beside them. halvekin-frame-times refuses a malformed log,
+# naming its line.
+#   show_on_display_test.sh BUILD_DIR SCRIPT
+set -u
+build=$1
+script=$2
+workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$script" "$build" 8 "$workdir/frames.tsv" >"$workdir/table.txt" 2>"$workdir/err.txt" \
+    || fail "show_on_display.sh failed: $(cat "$workdir/err.txt")"
+[ "$(head -n 1 "$workdir/frames.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms')" ] || fail "no header in the log"
+summary=$(awk -F '\t' 'NR == 2 { first = $1 }
+    NR > 1 { if ($1 <= last && NR > 2 || $2 <= 0 || $3 < 0) bad = NR; last = $1; n++ }
+    END { print n + 0, first + 0, last + 0, bad + 0 }' "$workdir/frames.tsv")
+read -r frames first last bad <<END
+$summary
+END
+[ "$bad" -eq 0 ] || fail "line $bad of the log: show time not rising, or a frame without time"
+[ "$frames" -ge 30 ] || fail "only $frames frames logged"
+# Start-up takes well over a second before the clock starts.
+[ "$first" -lt 1000 ] || fail "the first logged frame is at $first ms: the clock's start was taken too early"
+echo "present clock: $frames frames, show times $first ... $last ms, rising"
+grep -q "cpu worst/median$" "$workdir/table.txt" && grep -q "^caustic_sea  *$first-$last  *$frames " "$workdir/table.txt" \
+    || fail "no caustic_sea row of $frames frames in the table: $(cat "$workdir/table.txt")"
+echo "the table: $(grep "^caustic_sea" "$workdir/table.txt")"
+
+printf 'show_ms\tframe_ms\n5\t6.0\nfive\t6.0\n' >"$workdir/bad.tsv"
+"$build/tools/halvekin-frame-times" "$workdir/bad.tsv" >"$workdir/out.txt" 2>"$workdir/err.txt"
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$workdir/err.txt")" -eq 1 ] && grep -q "bad.tsv:3: expected show ms" "$workdir/err.txt" \
+    && [ ! -s "$workdir/out.txt" ] || fail "a malformed log: status $status, $(cat "$workdir/err.txt")"
+echo "a malformed log: $(cat "$workdir/err.txt")"

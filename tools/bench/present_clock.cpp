@@ -1,0 +1,121 @@
+// libhalvekin-present-clock.so: loaded into the show with LD_PRELOAD, it times
+// every frame the show presents on its SDL backend, so the show itself can be
+// measured on a display while it takes no option. On exit it writes to the file
+// named by HALVEKIN_PRESENT_LOG, for each frame after the first, the show time the
+// frame was drawn for, the time from the presentation before it to its own and the
+// processor time the process spent in between:
+//   show_ms <tab> frame_ms <tab> cpu_ms
+// which `halvekin-frame-times` puts under the entries of the scene schedule.
+//
+// The show reads its clock once per frame, just before drawing it, and once when
+// the clock starts; those reads are the show program's own calls of SDL_GetTicks.
+// Calls from libraries (the mixer's, say) are told apart by their return address.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+struct SDL_Window;
+
+namespace {
+
+struct Presentation {
+    uint32_t show_ms;
+    double at_ms, cpu_ms;
+};
+
+// 400 s at up to 2 500 frames a second; later frames are not logged.
+constexpr size_t max_presentations = 1'000'000;
+Presentation* presentations = nullptr;
+size_t presented = 0;
+
+bool clock_started = false;
+uint32_t start_tick = 0, last_tick = 0;
+
+// The address range of the show program's own loaded segments.
+uintptr_t program_begin = 0, program_end = 0;
+
+double clock_ms(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The first object dl_iterate_phdr reports is the program itself.
+int note_program_range(dl_phdr_info* info, size_t, void*)
+{
+    program_begin = UINTPTR_MAX;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD)
+            continue;
+        const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        program_begin = begin < program_begin ? begin : program_begin;
+        program_end = begin + segment.p_memsz > program_end ? begin + segment.p_memsz : program_end;
+    }
+    return 1;
+}
+
+bool called_from_program(const void* return_address)
+{
+    if (program_end == 0)
+        dl_iterate_phdr(note_program_range, nullptr);
+    const auto at = reinterpret_cast<uintptr_t>(return_address);
+    return at >= program_begin && at < program_end;
+}
+
+template <typename F> F next_definition(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" uint32_t SDL_GetTicks(void)
+{
+    static const auto real = next_definition<uint32_t (*)(void)>("SDL_GetTicks");
+    const uint32_t tick = real();
+    if (called_from_program(__builtin_return_address(0))) {
+        if (!clock_started)
+            start_tick = tick;
+        clock_started = true;
+        last_tick = tick;
+    }
+    return tick;
+}
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
+{
+    static const auto real = next_definition<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    real(window);
+    if (!clock_started) // the loading picture, before the show clock starts
+        return;
+    if (!presentations)
+        presentations = static_cast<Presentation*>(std::calloc(max_presentations, sizeof(Presentation)));
+    if (presentations && presented < max_presentations)
+        presentations[presented++] = {last_tick - start_tick, clock_ms(CLOCK_MONOTONIC),
+                                      clock_ms(CLOCK_PROCESS_CPUTIME_ID)};
+}
+
+__attribute__((destructor)) static void write_present_log()
+{
+    const char* path = std::getenv("HALVEKIN_PRESENT_LOG");
+    if (!path || !presentations)
+        return;
+    FILE* log = std::fopen(path, "w");
+    if (!log) {
+        std::fprintf(stderr, "present clock: cannot write %s\n", path);
+        return;
+    }
+    std::fputs("show_ms\tframe_ms\tcpu_ms\n", log);
+    for (size_t k = 1; k < presented; ++k)
+        std::fprintf(log, "%u\t%.3f\t%.3f\n", presentations[k].show_ms,
+                     presentations[k].at_ms - presentations[k - 1].at_ms,
+                     presentations[k].cpu_ms - presentations[k - 1].cpu_ms);
+    if (std::fclose(log) != 0)
+        std::fprintf(stderr, "present clock: cannot write %s\n", path);
+}

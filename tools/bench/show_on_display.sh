@@ -1,0 +1,48 @@
+#!/bin/sh
+# The show itself on a virtual display (Xvfb, 800 x 600), every frame it presents
+# timed by libhalvekin-present-clock.so, then per entry of the scene schedule the
+# median, 95th percentile and worst frame and worst / median, in wall-clock and in
+# processor time. The music plays into SDL's dummy audio device, which takes it at
+# the pace of a sound card: decoding it costs what it costs with sound.
+# The whole show takes 400 s and closes itself; SECONDS closes it earlier (counted
+# from launch, start-up included). LOG keeps the frame log, for halvekin-frame-times.
+# Nothing here passes or fails on a figure.
+#   show_on_display.sh BUILD_DIR [SECONDS [LOG]]
+set -eu
+build=$(realpath "$1")
+seconds=${2:-}
+keep_log=${3:+$(realpath -m -- "$3")}
+workdir=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+fail() {
+    echo "show_on_display.sh: $*" >&2
+    exit 1
+}
+
+cp "$build/music.mp3" "$workdir/music.mp3"
+: >"$workdir/display"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+[ -s "$workdir/display" ] || fail "Xvfb did not start: $(cat "$workdir/xvfb.log")"
+DISPLAY=:$(cat "$workdir/display")
+export DISPLAY
+
+cd "$workdir"
+# SIGTERM closes the show as its window's close button does: the log is written.
+status=0
+SDL_AUDIODRIVER=dummy LD_PRELOAD="$build/tools/libhalvekin-present-clock.so" HALVEKIN_PRESENT_LOG="$workdir/frames.tsv" \
+    timeout -s TERM "${seconds:-420}" "$build/halvekin" 2>"$workdir/show.err" || status=$?
+case $status in
+0) ;;
+124) [ -n "$seconds" ] || fail "the show did not close itself within 420 s" ;;
+*) fail "the show ended with status $status: $(cat "$workdir/show.err")" ;;
+esac
+[ -s frames.tsv ] || fail "the show presented no frame after starting its clock: $(cat "$workdir/show.err")"
+[ -z "$keep_log" ] || cp frames.tsv "$keep_log"
+"$build/tools/halvekin-frame-times" frames.tsv
