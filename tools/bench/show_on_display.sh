@@ -5,12 +5,14 @@
 # processor time. The music plays into SDL's dummy audio device, which takes it at
 # the pace of a sound card: decoding it costs what it costs with sound.
 # The whole show takes 400 s and closes itself; SECONDS closes it earlier (counted
-# from launch, start-up included). LOG keeps the frame log, for halvekin-frame-times.
+# from launch, start-up included; 0 for the whole show). LOG keeps the frame log,
+# for halvekin-frame-times.
 # Nothing here passes or fails on a figure.
 #   show_on_display.sh BUILD_DIR [SECONDS [LOG]]
 set -eu
 build=$(realpath "$1")
-seconds=${2:-}
+seconds=${2:-0}
+[ "$seconds" != 0 ] || seconds=
 keep_log=${3:+$(realpath -m -- "$3")}
 workdir=$(mktemp -d)
 xvfb_pid=
