@@ -15,14 +15,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$script" "$build" 8 "$workdir/frames.tsv" >"$workdir/table.txt" 2>"$workdir/err.txt" \
     || fail "show_on_display.sh failed: $(cat "$workdir/err.txt")"
-[ "$(head -n 1 "$workdir/frames.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms')" ] || fail "no header in the log"
+[ "$(head -n 1 "$workdir/frames.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tminor_faults\tmajor_faults')" ] \
+    || fail "no header in the log"
 summary=$(awk -F '\t' 'NR == 2 { first = $1 }
-    NR > 1 { if ($1 <= last && NR > 2 || $2 <= 0 || $3 < 0) bad = NR; last = $1; n++ }
+    NR > 1 { if ($1 <= last && NR > 2 || $2 <= 0 || $3 < 0 || $4 !~ /^[0-9]+$/ || $5 !~ /^[0-9]+$/) bad = NR; last = $1; n++ }
     END { print n + 0, first + 0, last + 0, bad + 0 }' "$workdir/frames.tsv")
 read -r frames first last bad <<END
 $summary
 END
-[ "$bad" -eq 0 ] || fail "line $bad of the log: show time not rising, or a frame without time"
+[ "$bad" -eq 0 ] || fail "line $bad of the log: show time not rising, or a frame without its times and faults"
 [ "$frames" -ge 30 ] || fail "only $frames frames logged"
 # Start-up takes well over a second before the clock starts.
 [ "$first" -lt 1000 ] || fail "the first logged frame is at $first ms: the clock's start was taken too early"

@@ -2,9 +2,10 @@
 // every frame the show presents on its SDL backend, so the show itself can be
 // measured on a display while it takes no option. On exit it writes to the file
 // named by HALVEKIN_PRESENT_LOG, for each frame after the first, the show time the
-// frame was drawn for, the time from the presentation before it to its own and the
-// processor time the process spent in between:
-//   show_ms <tab> frame_ms <tab> cpu_ms
+// frame was drawn for, the time from the presentation before it to its own, and
+// the processor time the process spent and the page faults it took in between
+// (minor: memory mapped in; major: read from disk):
+//   show_ms <tab> frame_ms <tab> cpu_ms <tab> minor_faults <tab> major_faults
 // which `halvekin-frame-times` puts under the entries of the scene schedule.
 //
 // The show reads its clock once per frame, just before drawing it, and once when
@@ -12,6 +13,7 @@
 // Calls from libraries (the mixer's, say) are told apart by their return address.
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,7 @@ namespace {
 struct Presentation {
     uint32_t show_ms;
     double at_ms, cpu_ms;
+    long minor_faults, major_faults;
 };
 
 // 400 s at up to 2 500 frames a second; later frames are not logged.
@@ -96,9 +99,11 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
         return;
     if (!presentations)
         presentations = static_cast<Presentation*>(std::calloc(max_presentations, sizeof(Presentation)));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     if (presentations && presented < max_presentations)
         presentations[presented++] = {last_tick - start_tick, clock_ms(CLOCK_MONOTONIC),
-                                      clock_ms(CLOCK_PROCESS_CPUTIME_ID)};
+                                      clock_ms(CLOCK_PROCESS_CPUTIME_ID), usage.ru_minflt, usage.ru_majflt};
 }
 
 __attribute__((destructor)) static void write_present_log()
@@ -111,11 +116,13 @@ __attribute__((destructor)) static void write_present_log()
         std::fprintf(stderr, "present clock: cannot write %s\n", path);
         return;
     }
-    std::fputs("show_ms\tframe_ms\tcpu_ms\n", log);
-    for (size_t k = 1; k < presented; ++k)
-        std::fprintf(log, "%u\t%.3f\t%.3f\n", presentations[k].show_ms,
-                     presentations[k].at_ms - presentations[k - 1].at_ms,
-                     presentations[k].cpu_ms - presentations[k - 1].cpu_ms);
+    std::fputs("show_ms\tframe_ms\tcpu_ms\tminor_faults\tmajor_faults\n", log);
+    for (size_t k = 1; k < presented; ++k) {
+        const Presentation &now = presentations[k], &before = presentations[k - 1];
+        std::fprintf(log, "%u\t%.3f\t%.3f\t%ld\t%ld\n", now.show_ms, now.at_ms - before.at_ms,
+                     now.cpu_ms - before.cpu_ms, now.minor_faults - before.minor_faults,
+                     now.major_faults - before.major_faults);
+    }
     if (std::fclose(log) != 0)
         std::fprintf(stderr, "present clock: cannot write %s\n", path);
 }
