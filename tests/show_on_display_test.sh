@@ -32,6 +32,13 @@ grep -q "cpu worst/median$" "$workdir/table.txt" && grep -q "^caustic_sea  *$fir
     || fail "no caustic_sea row of $frames frames in the table: $(cat "$workdir/table.txt")"
 echo "the table: $(grep "^caustic_sea" "$workdir/table.txt")"
 
+# A program that presents nothing, run with the same preload (a wrapper around the
+# show, say), leaves an existing log as it is.
+cp "$workdir/frames.tsv" "$workdir/kept.tsv"
+LD_PRELOAD="$build/tools/libhalvekin-present-clock.so" HALVEKIN_PRESENT_LOG="$workdir/kept.tsv" true
+cmp -s "$workdir/frames.tsv" "$workdir/kept.tsv" || fail "a program that presented nothing overwrote the log"
+echo "a program that presented nothing left the log alone"
+
 printf 'show_ms\tframe_ms\n5\t6.0\nfive\t6.0\n' >"$workdir/bad.tsv"
 "$build/tools/halvekin-frame-times" "$workdir/bad.tsv" >"$workdir/out.txt" 2>"$workdir/err.txt"
 status=$?

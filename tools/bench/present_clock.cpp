@@ -13,6 +13,7 @@
 // Calls from libraries (the mixer's, say) are told apart by their return address.
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -30,8 +31,8 @@ struct Presentation {
     long minor_faults, major_faults;
 };
 
-// 400 s at up to 2 500 frames a second; later frames are not logged.
-constexpr size_t max_presentations = 1'000'000;
+// 400 s at up to 1 250 frames a second; later frames are not logged.
+constexpr size_t max_presentations = 500'000;
 Presentation* presentations = nullptr;
 size_t presented = 0;
 
@@ -97,8 +98,6 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
     real(window);
     if (!clock_started) // the loading picture, before the show clock starts
         return;
-    if (!presentations)
-        presentations = static_cast<Presentation*>(std::calloc(max_presentations, sizeof(Presentation)));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     if (presentations && presented < max_presentations)
@@ -106,10 +105,25 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
                                       clock_ms(CLOCK_PROCESS_CPUTIME_ID), usage.ru_minflt, usage.ru_majflt};
 }
 
+// The log's memory is taken when the library loads, before the show starts, mapped
+// apart from the show's heap and all of it mapped in at once. Allocated with calloc
+// at the first frame (as it first was), it upset the room the show makes in its
+// heap for its heaviest frame: the asteroid field's first frame then faulted in
+// 9 MB of fresh memory in 5 of 6 runs, against none in 3 runs with this mapping.
+__attribute__((constructor)) static void reserve_present_log()
+{
+    void* memory = mmap(nullptr, max_presentations * sizeof(Presentation), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory != MAP_FAILED)
+        presentations = static_cast<Presentation*>(memory);
+}
+
 __attribute__((destructor)) static void write_present_log()
 {
+    // Only the process that presented frames writes: a program started with the
+    // same preload around the show (timeout, say) must not overwrite its log.
     const char* path = std::getenv("HALVEKIN_PRESENT_LOG");
-    if (!path || !presentations)
+    if (!path || presented == 0)
         return;
     FILE* log = std::fopen(path, "w");
     if (!log) {

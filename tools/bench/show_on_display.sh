@@ -38,8 +38,8 @@ export DISPLAY
 cd "$workdir"
 # SIGTERM closes the show as its window's close button does: the log is written.
 status=0
-SDL_AUDIODRIVER=dummy LD_PRELOAD="$build/tools/libhalvekin-present-clock.so" HALVEKIN_PRESENT_LOG="$workdir/frames.tsv" \
-    timeout -s TERM "${seconds:-420}" "$build/halvekin" 2>"$workdir/show.err" || status=$?
+timeout -s TERM "${seconds:-420}" env SDL_AUDIODRIVER=dummy LD_PRELOAD="$build/tools/libhalvekin-present-clock.so" \
+    HALVEKIN_PRESENT_LOG="$workdir/frames.tsv" "$build/halvekin" 2>"$workdir/show.err" || status=$?
 case $status in
 0) ;;
 124) [ -n "$seconds" ] || fail "the show did not close itself within 420 s" ;;
