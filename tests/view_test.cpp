@@ -342,6 +342,31 @@ TEST(FrameTimes, RowsFollowTheScheduleAndTheWorstFrameStandsOut)
     EXPECT_EQ(table.find("cpu"), std::string::npos); // no processor times, no columns for them
 }
 
+// A fade darkening the frame makes a row of its own, scene or none, from its first
+// millisecond to its last.
+TEST(FrameTimes, FadesMakeRowsOfTheirOwn)
+{
+    const struct {
+        uint32_t show_ms;
+        const char* entry;
+    } cases[] = {
+        {16'000, "caustic_sea"},
+        {16'001, "caustic_sea + fade to black"},
+        {17'500, "caustic_sea + fade to black"},
+        {17'501, "twisting_cloud_tunnel"},
+        {106'500, "(no scene)"},
+        {106'501, "sea_tunnel + fade to black"}, // fading in
+        {107'501, "sea_tunnel"},
+        {201'300, "(no scene) + fade to black"},
+        {202'001, "(no scene)"},
+        {299'500, "fog_tunnel_twist + fade to black"}, // held black
+        {399'999, "amethyst_wave_scroller + fade to black"},
+        {400'000, "(no scene) + fade to black"}, // the last fade outlasts the schedule by 1 ms
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frame_time_entry(c.show_ms), c.entry) << c.show_ms;
+}
+
 // A frame that only waited is slow in time but not in processor time; one that
 // worked more is slow in both.
 TEST(FrameTimes, ProcessorTimesTellWaitingFromWorking)

@@ -12,7 +12,6 @@
 
 #include "command_line.h"
 #include "common/frame_times.h"
-#include "show/timeline.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ int run(int argc, char** argv)
         if (!frame)
             return command_line::failure(program, path + ":" + std::to_string(number) +
                                                       ": expected show ms, then frame ms");
-        add_frame_time(rows, schedule_label(frame->show_ms), frame->show_ms, frame->frame_ms, frame->cpu_ms);
+        add_frame_time(rows, frame_time_entry(frame->show_ms), frame->show_ms, frame->frame_ms, frame->cpu_ms);
     }
     if (rows.empty())
         return command_line::failure(program, path + ": no frames");

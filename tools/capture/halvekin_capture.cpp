@@ -76,11 +76,11 @@ constexpr const char* details = R"(Modes:
       whole stretch's time and how many times real time that is
   --bench [--from A] [--to B] [--fps N] [--json FILE]
       renders the stretch as fast as it can and prints, for every entry of the
-      scene schedule it meets (crossfades as their own rows), the median, 95th
-      percentile and worst frame time and frames per second, next to an empty
-      frame (clear and finish) measured in the same run; then the median
-      processor time of a frame (all threads) and its worst / median: a frame
-      slow in time but not in processor time waited for a processor
+      scene schedule it meets (crossfades and fades as rows of their own), the
+      median, 95th percentile and worst frame time and frames per second, next
+      to an empty frame (clear and finish) measured in the same run; then the
+      median processor time of a frame (all threads) and its worst / median: a
+      frame slow in time but not in processor time waited for a processor
 Renders offscreen with Mesa (no display needed). A directory for PNGs is one
 that exists or a name ending in '/'. Output is written under a temporary name and
 renamed when complete; a failure, Ctrl+C or SIGTERM leaves nothing and exits 1.
@@ -501,7 +501,7 @@ int bench(const Options& o)
         const auto t = clock::now();
         const double cpu = cpu_time_ms(CLOCK_PROCESS_CPUTIME_ID);
         draw_frame(o.times[k]);
-        add_frame_time(rows, schedule_label(o.times[k]), o.times[k], ms_since(t),
+        add_frame_time(rows, frame_time_entry(o.times[k]), o.times[k], ms_since(t),
                        cpu_time_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu);
         progress.update(k + 1);
     }

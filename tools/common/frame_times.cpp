@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "show/timeline.h"
+
+std::string frame_time_entry(uint32_t show_ms)
+{
+    const bool fading = std::any_of(fade_schedule.begin(), fade_schedule.end(), [show_ms](const FadeEntry& fade) {
+        return in_window(fade.first, fade.last, show_ms);
+    });
+    return schedule_label(show_ms) + (fading ? " + fade to black" : "");
+}
+
 void add_frame_time(std::vector<FrameTimeRow>& rows, const std::string& entry, uint32_t show_ms, double frame_ms,
                     std::optional<double> cpu_ms)
 {

@@ -12,13 +12,19 @@
 #include <vector>
 
 // The frames of one stretch of show time under one schedule entry (crossfades are
-// entries of their own); a new row starts whenever the entry changes.
+// entries of their own, and fades make rows of their own); a new row starts
+// whenever the entry changes.
 struct FrameTimeRow {
     std::string entry;
     uint32_t first_ms = 0, last_ms = 0; // show times of its first and last frame
     std::vector<double> frame_ms;
     std::vector<double> cpu_ms; // processor time of every thread of the process, per frame; may be empty
 };
+
+// The row a frame at show_ms belongs to: its schedule entry, with " + fade to black"
+// while a fade darkens it. A fade is work of its own, as a crossfade is: over no
+// scene, its blended quad is most of the frame.
+std::string frame_time_entry(uint32_t show_ms);
 
 void add_frame_time(std::vector<FrameTimeRow>& rows, const std::string& entry, uint32_t show_ms, double frame_ms,
                     std::optional<double> cpu_ms = std::nullopt);

@@ -125,7 +125,7 @@ struct FrameLog {
         if (shown_ms && ms != *shown_ms) {
             const double frame_ms = std::chrono::duration<double, std::milli>(now - shown_at).count();
             const double cpu_ms = now_cpu_ms - shown_at_cpu_ms;
-            const std::string entry = schedule_label(ms);
+            const std::string entry = frame_time_entry(ms);
             add_frame_time(rows, entry, ms, frame_ms, cpu_ms);
             char line[128];
             std::snprintf(line, sizeof line, "%u\t%.3f\t%.3f\t", ms, frame_ms, cpu_ms);
