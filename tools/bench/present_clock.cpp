@@ -109,7 +109,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
 // apart from the show's heap and all of it mapped in at once. Allocated with calloc
 // at the first frame (as it first was), it upset the room the show makes in its
 // heap for its heaviest frame: the asteroid field's first frame then faulted in
-// 9 MB of fresh memory in 5 of 6 runs, against none in 3 runs with this mapping.
+// 9 MB of fresh memory in 3 of the 4 runs that counted faults, against none in 5
+// runs with this mapping.
 __attribute__((constructor)) static void reserve_present_log()
 {
     void* memory = mmap(nullptr, max_presentations * sizeof(Presentation), PROT_READ | PROT_WRITE,
