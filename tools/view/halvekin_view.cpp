@@ -159,7 +159,7 @@ struct View {
     std::optional<uint32_t> drawn_ms; // show time of the frame in the framebuffer
     RateMeter meter;
     std::string title;
-    FrameLog frame_log;
+    std::optional<FrameLog> frame_log; // with --frame-log only
 };
 
 void draw(View& view)
@@ -219,7 +219,8 @@ void present(View& view)
         draw_overlay(overlay_lines(view.clock, view.meter.at(platform_tick_ms())), window_w, window_h);
     glPopAttrib();
     platform_swap_buffers();
-    view.frame_log.presented(view.clock.show_ms, !view.clock.paused);
+    if (view.frame_log)
+        view.frame_log->presented(view.clock.show_ms, !view.clock.paused);
     const std::string title = view_title(view.clock);
     if (title != view.title)
         platform_set_window_title(title.c_str());
@@ -237,6 +238,8 @@ int run(const ViewOptions& options)
         return 1;
     View view;
     view.fullscreen = options.fullscreen;
+    if (!options.frame_log.empty())
+        view.frame_log.emplace();
     view.clock.loop = options.loop;
     view.clock.paused = options.paused;
     seek(view.clock, start_ms(options), platform_tick_ms());
@@ -252,7 +255,7 @@ int run(const ViewOptions& options)
             std::this_thread::sleep_for(paused_wait);
     }
     platform_shutdown();
-    if (!options.frame_log.empty() && !write_frame_log(view.frame_log, options.frame_log))
+    if (view.frame_log && !write_frame_log(*view.frame_log, options.frame_log))
         return 1;
     return 0;
 }
