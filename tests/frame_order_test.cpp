@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,39 +71,62 @@ std::string named(uint32_t ms)
     return std::to_string(ms) + " ms (" + schedule_label(ms) + ")";
 }
 
-TEST(FrameOrder, EveryMiddleFrameIsTheSameAfterAnyOtherFrame)
+// Every subject drawn after the fixed start, then right after each predecessor
+// (but itself): a line for each frame that differs, naming both frames, how many
+// pixels differ and the worst spot. The pairs follow one another, so state that
+// one frame leaves and the next does not touch fails the pairs of both; the
+// predecessor that fails with the most subjects is the one that leaves it.
+std::string frames_that_depend_on_the_one_before(std::span<const uint32_t> subjects,
+                                                 std::span<const uint32_t> predecessors)
 {
-    ensure_show_loaded();
-    const std::vector<uint32_t> subjects = scene_middle_times();
-    std::vector<uint32_t> predecessors = subjects;
-    predecessors.insert(predecessors.end(), std::begin(transition_predecessors), std::end(transition_predecessors));
-
     std::vector<Frame> after_fixed_start;
     for (uint32_t ms : subjects) {
         draw_frame(fixed_start_ms);
         after_fixed_start.push_back(frame_at(ms));
     }
-
-    std::vector<std::string> failures;
-    int pairs = 0;
+    std::string failures;
+    int differing = 0, compared = 0;
     for (size_t s = 0; s < subjects.size(); ++s)
         for (uint32_t before : predecessors) {
             if (before == subjects[s])
                 continue;
             draw_frame(before);
             const Difference d = difference(frame_at(subjects[s]), after_fixed_start[s]);
-            ++pairs;
-            if (d.pixels > 0)
-                failures.push_back(named(subjects[s]) + " after " + named(before) + ": " + std::to_string(d.pixels) +
-                                   " pixels differ, up to " + std::to_string(d.worst) + " levels at pixel (" +
-                                   std::to_string(d.x) + ", " + std::to_string(d.y) + ")");
+            ++compared;
+            if (d.pixels == 0)
+                continue;
+            ++differing;
+            failures += "\n  " + named(subjects[s]) + " after " + named(before) + ": " + std::to_string(d.pixels) +
+                        " pixels differ, up to " + std::to_string(d.worst) + " levels at pixel (" +
+                        std::to_string(d.x) + ", " + std::to_string(d.y) + ")";
         }
-    std::string listed;
-    for (const std::string& f : failures)
-        listed += "\n  " + f;
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << pairs
-                                  << " frames differ from the same frame drawn after the fixed start (" << fixed_start_ms
-                                  << " ms):" << listed;
+    if (differing == 0)
+        return {};
+    return std::to_string(differing) + " of " + std::to_string(compared) +
+           " frames differ from the same frame drawn after the fixed start (" + std::to_string(fixed_start_ms) +
+           " ms):" + failures;
+}
+
+// The swarm once left unit 0 replacing instead of modulating: the tinted sea,
+// cloud tunnel and ripple drawn after it came out white.
+TEST(FrameOrder, NothingOfTheHeartSwarmReachesTheNextFrame)
+{
+    ensure_show_loaded();
+    constexpr uint32_t heart_swarm[] = {230'000};
+    constexpr uint32_t subjects[] = {10'000, 21'875, 57'000, 60'000};
+    const std::string differing = frames_that_depend_on_the_one_before(subjects, heart_swarm);
+    EXPECT_TRUE(differing.empty()) << differing;
+}
+
+// Slow: its own CTest entry.
+TEST(FrameOrder, EveryMiddleFrameIsTheSameAfterAnyOtherFrame)
+{
+    ensure_show_loaded();
+    const std::vector<uint32_t> subjects = scene_middle_times();
+    std::vector<uint32_t> predecessors = subjects;
+    predecessors.insert(predecessors.end(), std::begin(transition_predecessors), std::end(transition_predecessors));
+    const std::string differing = frames_that_depend_on_the_one_before(subjects, predecessors);
+    EXPECT_TRUE(differing.empty()) << differing;
 }
 
 } // namespace
