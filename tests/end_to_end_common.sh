@@ -3,10 +3,12 @@
 # Every wait here has a bound and a name, and none runs past the script's own
 # bound, which the script sets with script_bound below its CTest timeout: a stuck
 # step fails with its own message, never with a bare CTest timeout. A script says
-# which step it is on in `step` ("run 2: no music.mp3, Ctrl+[") and which files its
-# program writes to in `program_logs`; `fail` prints them with the window's title.
+# which step it is on in `step` ("run 2: no music.mp3, Ctrl+["), which files its
+# program writes to in `program_logs` and the program's process in `program_pid`;
+# `fail` prints them with the window's title.
 step=
 program_logs=
+program_pid=
 window=
 script_deadline_ms=
 script_bound_s=
@@ -49,6 +51,8 @@ window_title() {
 fail() {
     echo "FAIL: ${step:+$step: }$*"
     [ -n "$window" ] && echo "  window title: '$(window_title)'"
+    [ -n "$program_pid" ] && echo "  process $program_pid (state, run time, processor time):" \
+        "$(ps -o stat=,etime=,time= -p "$program_pid" 2>/dev/null || echo 'ended')"
     for log in $program_logs; do
         [ -s "$log" ] && sed "s|^|  $(basename "$log"): |" "$log"
     done
@@ -104,9 +108,19 @@ find_window() {
 }
 
 # wait_for_window PATTERN SECONDS sets window to the first window whose name
-# matches PATTERN within SECONDS; fails the script when none came.
+# matches PATTERN within SECONDS; fails the script when none came, or at once when
+# program_pid, the process that should open it, has ended.
 wait_for_window() {
-    wait_until "$2" "a window titled like '$1'" find_window "$1"
+    wait_until "$2" "a window titled like '$1'" window_or_program_ended "$1"
+    if [ -z "$window" ]; then
+        has_exited "$program_pid"
+        program_pid=
+        fail "the program ended with status $status before a window titled like '$1'"
+    fi
+}
+
+window_or_program_ended() {
+    find_window "$1" || { [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2>/dev/null; }
 }
 
 # title_is_frame_count: the show's title has become the number of frames drawn in

@@ -62,6 +62,7 @@ play_and_end_with() {
         (cd "$workdir/run" && exec "$show") >"$workdir/show.log" 2>&1 &
     fi
     show_pid=$!
+    program_pid=$show_pid
     wait_for_window '^halvekin engine$' 20
     # The creation title stays up through start-up and the first second of frames.
     wait_until 60 "the title to become a frame count (the show's first second of frames)" title_is_frame_count
@@ -70,6 +71,7 @@ play_and_end_with() {
     xdo key --clearmodifiers "$keys" || fail "xdotool could not type $keys"
     wait_for_exit "$show_pid" 15 "$keys"
     show_pid=
+    program_pid=
     [ "$status" -eq 0 ] || fail "exit status $status after $keys"
     echo "$step: $keys ended the show with status 0"
     [ "$expected_line" = closed ] && return

@@ -2,8 +2,9 @@
 # halvekin-view on its own virtual display, driven by typed keys: it seeks, steps,
 # jumps between scenes, pauses, loops and quits with status 0, its window title
 # following every move; a frame saved with S after all that moving about, in a
-# window of another size, is byte for byte the capture tool's frame of the same
-# millisecond. Bad options and a missing music.mp3 each give one line.
+# window of another size, and one saved after a jump out of the heart swarm, are
+# byte for byte the capture tool's frames of the same milliseconds. Bad options
+# and a missing music.mp3 each give one line.
 #
 # Every wait is bounded (tests/end_to_end_common.sh), the whole script at 420 s,
 # below its CTest timeout. On a quiet machine it takes about 40 s; the viewer's
@@ -38,6 +39,7 @@ start_view() {
     window=
     (cd "$workdir" && exec "$view" "$@") >"$workdir/view.out" 2>"$workdir/view.err" &
     view_pid=$!
+    program_pid=$view_pid
     wait_until 60 "the viewer's window and first frame" view_window_or_end
     kill -0 "$view_pid" 2>/dev/null || fail "the viewer ended at start"
     focus_window
@@ -74,6 +76,7 @@ title_ms() { title | sed -n 's/^halvekin-view | \([0-9]*\) ms.*/\1/p'; }
 wait_for_end() {
     wait_for_exit "$view_pid" 10 "$1"
     view_pid=
+    program_pid=
 }
 
 # 1. Seeking, stepping, scene jumps, a loop, play and pause, S and Esc, with the
@@ -129,6 +132,26 @@ step="halvekin-capture --at 26299"
 cmp "$workdir/frame-0026299.png" "$workdir/capture/frame-0026299.png" \
     || fail "the viewer's frame-0026299.png is not the capture's"
 echo "S saved the capture's own frame-0026299.png"
+
+# 1b. A jump out of the heart swarm lands on the capture's own frame of that
+#     millisecond drawn alone: the swarm once left unit 0 replacing instead of
+#     modulating, and the sea drawn after it came out washed white.
+start_view --start 230000 --paused
+expect_title "halvekin-view | 230000 ms | paused | heart_swarm" "--start 230000 --paused"
+press Home "0 ms | paused | (no scene)"
+press shift+Right "10000 ms | paused | caustic_sea"
+xdo key --clearmodifiers s
+wait_until 10 "S to write frame-0010000.png" grep -qx "frame-0010000.png" "$workdir/view.out"
+[ -f "$workdir/frame-0010000.png" ] || fail "S said it wrote frame-0010000.png, which is not there"
+xdo key --clearmodifiers Escape
+wait_for_end Escape
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+[ -s "$workdir/view.err" ] && fail "the viewer complained"
+step="halvekin-capture --at 10000"
+(cd "$workdir" && exec timeout 60 "$capture" --at 10000 --out capture/) >/dev/null || fail "halvekin-capture failed"
+cmp "$workdir/frame-0010000.png" "$workdir/capture/frame-0010000.png" \
+    || fail "after the heart swarm, the viewer's frame-0010000.png is not the capture's"
+echo "S after a jump out of the heart swarm saved the capture's own frame-0010000.png"
 
 # 2. A short loop plays round and round; without music.mp3 one line says so; the
 #    frame log holds the frames it played and their table is printed.

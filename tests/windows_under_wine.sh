@@ -77,6 +77,7 @@ start_show() {
     window=
     (cd "$workdir" && exec wine "$exe") >"$workdir/show.log" 2>&1 &
     show_pid=$!
+    program_pid=$show_pid
     wait_for_window '^halvekin engine$' 30
 }
 
@@ -84,6 +85,7 @@ start_show() {
 wait_for_end() {
     wait_for_exit "$show_pid" 15 "$1"
     show_pid=
+    program_pid=
 }
 
 expect_display_restored() {
@@ -148,13 +150,7 @@ fail_without_opengl() {
     # box stands in the middle of the desktop, OK 26 pixels above its foot; the
     # desktop may still be changing size, so the click is repeated until it lands.
     eval "$(xdo getwindowgeometry --shell "$box")"
-    for _ in 1 2 3 4 5; do
-        xdo windowraise "$box" 2>/dev/null
-        size=$(desktop_size)
-        xdo mousemove --sync $((${size%x*} / 2)) $((${size#*x} / 2 + HEIGHT / 2 - 26)) click 1
-        sleep 1
-        kill -0 "$show_pid" 2>/dev/null || break
-    done
+    wait_until 60 "a click on the message box's OK to end the show" click_ok_then_ended
     wait_for_end "closing the message box"
     [ "$status" -eq 1 ] || fail "exit status $status without OpenGL, not 1"
     echo "without OpenGL the show ended with status 1"
@@ -162,6 +158,18 @@ fail_without_opengl() {
     show_lines | grep -q "ChoosePixelFormat failed" && show_lines | grep -q "cannot create the OpenGL context" \
         || fail "expected the failed pixel format and context on stderr"
     show_lines
+}
+
+# Raises the box and clicks its OK button, then gives the show a second to end:
+# false while it runs. The pointer is moved away first, as mousemove --sync waits
+# for a motion that never comes when it is already there.
+click_ok_then_ended() {
+    xdo windowraise "$box" 2>/dev/null
+    size=$(desktop_size)
+    xdo mousemove 0 0
+    xdo mousemove --sync $((${size%x*} / 2)) $((${size#*x} / 2 + HEIGHT / 2 - 26)) click 1
+    sleep 1
+    ! kill -0 "$show_pid" 2>/dev/null
 }
 
 find_error_box() {
