@@ -43,6 +43,7 @@ struct ActionCase {
 const std::optional<ShowSpan> no_loop;
 constexpr ShowSpan liquid_sprites{43'751, 52'500}; // crossfade in included
 constexpr ShowSpan screen_object{87'501, 106'500}; // the gap after it included
+constexpr ShowSpan last_scene{363'626, 400'000};
 
 TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
 {
@@ -51,7 +52,7 @@ TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
         {50'000,    false,  no_loop,         forward_second,      51'000,  false,  no_loop,         true},
         {50'000,    true,   no_loop,         back_second,         49'000,  true,   no_loop,         true},
         {500,       false,  no_loop,         back_second,         0,       false,  no_loop,         true},
-        {399'500,   false,  no_loop,         forward_second,      400'000, false,  no_loop,         true},
+        {399'500,   false,  no_loop,         forward_second,      400'000, true,   no_loop,         true}, // the end pauses
         {50'000,    false,  no_loop,         forward_ten_seconds, 60'000,  false,  no_loop,         true},
         {5'000,     false,  no_loop,         back_ten_seconds,    0,       false,  no_loop,         true},
         {50'000,    true,   no_loop,         step_forward,        50'016,  true,   no_loop,         true},
@@ -65,9 +66,10 @@ TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
         {50'000,    false,  no_loop,         previous_scene,      43'751,  false,  no_loop,         true},
         {43'751,    false,  no_loop,         previous_scene,      35'001,  false,  no_loop,         true},
         {0,         false,  no_loop,         previous_scene,      0,       false,  no_loop,         true},
-        {370'000,   false,  no_loop,         next_scene,          400'000, false,  no_loop,         true},
+        {370'000,   false,  no_loop,         next_scene,          400'000, true,   no_loop,         true},
         {50'000,    false,  no_loop,         first_ms,            0,       false,  no_loop,         true},
-        {50'000,    false,  no_loop,         last_ms,             400'000, false,  no_loop,         true},
+        {50'000,    false,  no_loop,         last_ms,             400'000, true,   no_loop,         true},
+        {380'000,   false,  last_scene,      last_ms,             400'000, false,  last_scene,      true}, // loops on
         {50'000,    true,   no_loop,         toggle_loop,         50'000,  true,   liquid_sprites,  true},
         {100'000,   false,  no_loop,         toggle_loop,         100'000, false,  screen_object,   true},
         {50'000,    false,  liquid_sprites,  toggle_loop,         50'000,  false,  no_loop,         true},
@@ -112,7 +114,8 @@ TEST(ViewClock, PlayingOnWrapsInTheLoopAndStopsAtTheEnd)
         {1'500,     false,  short_loop, 499,     1'999,   false,  false},
         {1'500,     false,  short_loop, 500,     1'000,   false,  true},
         {1'500,     false,  short_loop, 2'750,   1'250,   false,  true}, // two wraps in one long frame
-        {399'990,   false,  no_loop,    10,      400'000, false,  false},
+        {399'990,   false,  no_loop,    9,       399'999, false,  false},
+        {399'990,   false,  no_loop,    10,      400'000, true,   true},
         {399'990,   false,  no_loop,    11,      400'000, true,   true},
     };
     for (const AdvanceCase& c : cases) {
@@ -200,6 +203,61 @@ TEST(ViewKeys, EachKeyAsksForItsAction)
                                                             table[a].shift == ShiftRule::either ||
                                                             table[b].shift == ShiftRule::either))
                 << table[a].keys << " and " << table[b].keys;
+}
+
+struct Press {
+    uint32_t code;
+    bool shift = false;
+};
+
+struct SequenceCase {
+    uint32_t ms;
+    bool paused;
+    std::vector<Press> keys;
+    uint32_t want_ms;
+    bool want_paused;
+};
+
+// The keys applied as the viewer's loop applies them, gap_ms of playing between
+// one key and the next; the state right after the last.
+ViewClock after_keys(const SequenceCase& c, uint32_t gap_ms)
+{
+    ViewClock clock = clock_at(c.ms, c.paused);
+    uint32_t now = 1'000;
+    for (const Press& p : c.keys) {
+        now += gap_ms;
+        advance(clock, now);
+        apply_clock_action(clock, action_for_key(p.code, p.shift, false), now);
+    }
+    return clock;
+}
+
+TEST(ViewKeys, TheSameKeysGiveTheSameStateHoweverFastTheyCome)
+{
+    const Press home{key(PlatformKey::home)}, end{key(PlatformKey::end)}, space{' '},
+        right{key(PlatformKey::right)}, shift_right{key(PlatformKey::right), true}, next{key(PlatformKey::page_down)},
+        back{key(PlatformKey::left)}, step{'.'};
+    const SequenceCase cases[] = {
+        // ms       paused  keys                      want ms  paused
+        {50'000,    false,  {end, home},              0,       true},
+        {50'000,    true,   {end, home},              0,       true},
+        {50'000,    false,  {end, space},             0,       false}, // at the end Space plays from the start
+        {50'000,    false,  {end, back},              399'000, true},
+        {50'000,    false,  {end, step},              400'000, true},
+        {370'000,   false,  {next, home},             0,       true},  // the last scene's next is the end
+        {399'500,   false,  {right, home},            0,       true},
+        {395'000,   false,  {shift_right, space},     0,       false},
+        {50'000,    false,  {home, end},              400'000, true},
+    };
+    constexpr uint32_t gaps_ms[] = {0, 1, 16, 500, 3'000}; // typed at once … a user's pause
+    for (const SequenceCase& c : cases)
+        for (uint32_t gap : gaps_ms) {
+            const ViewClock clock = after_keys(c, gap);
+            const std::string where = "from " + std::to_string(c.ms) + ", " + std::to_string(c.keys.size()) +
+                                      " keys " + std::to_string(gap) + " ms apart";
+            EXPECT_EQ(clock.show_ms, c.want_ms) << where;
+            EXPECT_EQ(clock.paused, c.want_paused) << where;
+        }
 }
 
 struct FitCase {

@@ -97,6 +97,10 @@ void seek(ViewClock& clock, int64_t ms, uint32_t tick)
     clock.anchor_tick = tick;
     if (clock.loop && (clock.show_ms < clock.loop->first || clock.show_ms > clock.loop->last))
         clock.loop.reset();
+    // At the end the show stops: at once, not on the next frame, so that the keys
+    // after End find it paused however soon they come.
+    if (clock.show_ms == show_end_ms && !clock.loop)
+        clock.paused = true;
 }
 
 bool advance(ViewClock& clock, uint32_t tick)
@@ -109,9 +113,8 @@ bool advance(ViewClock& clock, uint32_t tick)
         seek(clock, int64_t(clock.loop->first + (ms - clock.loop->first) % length), tick);
         return true;
     }
-    if (ms > show_end_ms) {
+    if (ms >= show_end_ms) {
         seek(clock, show_end_ms, tick);
-        clock.paused = true;
         return true;
     }
     clock.show_ms = uint32_t(ms);
