@@ -280,6 +280,58 @@ TEST(ViewPresentation, TheFrameKeepsItsAspectInAnyWindow)
         EXPECT_EQ(fit_frame(c.w, c.h), c.want) << c.w << " x " << c.h;
 }
 
+// The viewer's loop between two passes: what changed, and whether the window
+// then shows something else (and is presented again) or the loop may wait.
+struct PassCase {
+    const char* what;
+    bool paused;
+    uint32_t later_ms;          // ticks from the first pass to the second
+    ViewAction action;          // between them
+    int window_w = 800;         // at the second pass
+    bool presents;
+};
+
+TEST(ViewPresentation, WhileNothingChangesTheViewerWaitsAndPresentsNothing)
+{
+    const PassCase cases[] = {
+        // what                                  paused  later   action           window  presents
+        {"paused, nothing happens for 5 s",      true,   5'000,  none,            800,    false},
+        {"paused, a minute later",               true,   60'000, none,            800,    false},
+        {"paused, the frame saved (S)",          true,   5'000,  screenshot,      800,    false},
+        {"playing, one frame later",             false,  16,     none,            800,    true},
+        {"paused, a frame forward",              true,   5'000,  step_forward,    800,    true},
+        {"paused, a seek",                       true,   5'000,  forward_second,  800,    true},
+        {"paused, the loop set",                 true,   5'000,  toggle_loop,     800,    true},
+        {"paused, played",                       true,   5'000,  toggle_pause,    800,    true},
+        {"paused, the overlay hidden",           true,   5'000,  toggle_overlay,  800,    true},
+        {"paused, the window resized",           true,   5'000,  none,            1024,   true},
+    };
+    for (const PassCase& c : cases) {
+        // The last frame drawn 2 s before the first pass: the frame rate already reads 0.
+        RateMeter meter;
+        meter.drew(1'000, 12.5);
+        ViewClock clock = clock_at(50'000, c.paused);
+        uint32_t tick = 3'000;
+        const ViewScreen first = view_screen(clock, true, meter.at(tick), 800, 600);
+        EXPECT_EQ(event_wait_ms(clock), c.paused ? 100u : 0u) << c.what;
+        tick += c.later_ms;
+        apply_clock_action(clock, c.action, tick);
+        advance(clock, tick);
+        const bool overlay = c.action != toggle_overlay;
+        const ViewScreen second = view_screen(clock, overlay, meter.at(tick), c.window_w, 600);
+        EXPECT_EQ(second != first, c.presents) << c.what;
+    }
+    // Within a second of the last frame drawn the frame rate still falls: the loop
+    // presents until it reads 0, then waits.
+    RateMeter meter;
+    meter.drew(1'000, 12.5);
+    const ViewClock paused = clock_at(50'000, true);
+    const ViewScreen one_fps = view_screen(paused, true, meter.at(1'500), 800, 600);
+    const ViewScreen none = view_screen(paused, true, meter.at(2'001), 800, 600);
+    EXPECT_NE(one_fps, none);
+    EXPECT_EQ(none, view_screen(paused, true, meter.at(9'000), 800, 600));
+}
+
 std::optional<ViewOptions> parse(std::vector<std::string> args, std::string& error)
 {
     args.insert(args.begin(), "halvekin-view");

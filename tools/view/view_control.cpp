@@ -121,6 +121,12 @@ bool advance(ViewClock& clock, uint32_t tick)
     return false;
 }
 
+uint32_t event_wait_ms(const ViewClock& clock)
+{
+    constexpr uint32_t paused_wait_ms = 100;
+    return clock.paused ? paused_wait_ms : 0;
+}
+
 bool apply_clock_action(ViewClock& clock, ViewAction action, uint32_t tick)
 {
     const int64_t now = clock.show_ms;

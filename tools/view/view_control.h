@@ -24,6 +24,12 @@ struct ViewClock {
     std::optional<ShowSpan> loop; // show_ms stays inside it while set
 };
 
+// How long the viewer's loop may wait for an event before its next pass, in ms:
+// not at all while the clock plays; paused, long enough to leave the processor
+// idle, short enough that the overlay's frame rate falls to 0 within a second of
+// the last frame drawn, as it does while playing.
+uint32_t event_wait_ms(const ViewClock& clock);
+
 // One show frame in show time: the step of `,` and `.`.
 constexpr uint32_t frame_step_ms = 16;
 
