@@ -23,7 +23,7 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 # mingw-w64 and zip; the tests need the rest, wine and the GStreamer plugins through
 # which wine decodes MP3 among them.
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libegl-dev libegl-mesa0 libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev"
+    libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
 test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file $windows_packages wine wine64

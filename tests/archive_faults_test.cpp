@@ -190,6 +190,12 @@ TEST(ArchiveFaults, PackRefusesWhatTheFormatCannotHold)
         {"second line leaving DIR", "M\n/etc/passwd.BMP\n", triangle + "usemtl A.BMP\nf 1 2 3\n",
          "order.txt: line 2: \"/etc/passwd.BMP\" is not a plain file name"},
         {"no entries", "\n\n", triangle, "names no entry"},
+        {"a line of spaces", "M\n  \n", triangle + "usemtl A.BMP\nf 1 2 3\n",
+         "order.txt: line 2: \"  \": "},
+        {"a missing picture", "M\nA.BMP\n", triangle + "usemtl A.BMP\nf 1 2 3\n",
+         "order.txt: line 2: \"A.BMP\": "},
+        {"a carriage return inside a name", "M\rX\n", triangle, "order.txt: line 1: \"M\\rX\" is not a plain file name"},
+        {"a control character", "M\x01\n", triangle, "order.txt: line 1: \"M\\x01\" is not a plain file name"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -199,6 +205,49 @@ TEST(ArchiveFaults, PackRefusesWhatTheFormatCannotHold)
         fs::create_directories(out.parent_path());
         expect_one_line(shell("\"$T\" pack " + scratch.dir.string() + " " + out.string()), 1, c.words, c.what);
         EXPECT_TRUE(fs::is_empty(out.parent_path())) << c.what;
+    }
+}
+
+TEST(ArchiveFaults, PackReadsAnOrderWrittenWithCarriageReturns)
+{
+    Scratch scratch;
+    const fs::path entries = scratch.dir / "entries";
+    ASSERT_EQ(shell("\"$T\" extract " + (content / "meshes.bin").string() + " " + entries.string()).status, 0);
+    std::string order = read_text(entries / "order.txt"), crlf;
+    for (const char c : order)
+        crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    write_text(entries / "order.txt", crlf);
+    const fs::path packed = scratch.dir / "packed.bin";
+    const Outcome o = shell("\"$T\" pack " + entries.string() + " " + packed.string());
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_TRUE(read_bytes(packed) == read_bytes(content / "meshes.bin"));
+}
+
+// verify --kind picture reads what it is given as a picture, whatever it holds.
+TEST(ArchiveFaults, VerifyOfAPictureNamesWhatThePictureLacks)
+{
+    Scratch scratch;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* kind;
+        std::string words;
+    };
+    const std::vector<uint8_t> picture = small_picture();
+    const Case cases[] = {
+        {"an empty file", {}, "picture", "shorter than the 54-byte BMP header"},
+        {"one byte", {'B'}, "picture", "shorter than the 54-byte BMP header"},
+        {"a cut header", std::vector<uint8_t>(picture.begin(), picture.begin() + 30), "picture",
+         "shorter than the 54-byte BMP header"},
+        {"no signature", std::vector<uint8_t>(60, 7), "picture", "no \"BM\" signature"},
+        {"a 4 x 4 picture", picture, "picture", "must be 512 x 512"},
+        {"an archive", read_bytes(content / "meshes.bin"), "picture", "is an archive, not a bare picture"},
+        {"an empty file for meshes", {}, "meshes", "too short for an entry count"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = scratch.dir / "loading.bmp";
+        write_bytes(file, c.bytes);
+        expect_one_line(shell("\"$T\" verify " + file.string() + " --kind " + c.kind), 1, c.words, c.what);
     }
 }
 

@@ -106,6 +106,7 @@ std::vector<Case> all_cases()
         {"halvekin-frame-times", {"a.tsv", "b.tsv"}, 2, "", "unexpected argument 'b.tsv' (see --help)"},
         {"halvekin-frame-times", {"/nonexistent/frames.tsv"}, 1, "", "halvekin-frame-times: cannot read /nonexistent/frames.tsv"},
         {"halvekin-frame-times", {"/dev/null"}, 1, "", "halvekin-frame-times: /dev/null: no frames"},
+        {"halvekin-frame-times", {"/"}, 1, "", "halvekin-frame-times: /: is a directory, not a frame log"},
         {"generate-content", {}, 2, "", "generate-content: missing operand: FONT_DIR OUT_DIR (see --help)"},
         {"generate-content", {"fonts", "out", "more"}, 2, "", "generate-content: unexpected argument 'more' (see --help)"},
         {"generate-content", {"/nonexistent", "/nonexistent"}, 1, "", "generate-content: cannot open the font /nonexistent/"},

@@ -172,6 +172,14 @@ bool platform_poll_event(PlatformEvent* event)
     return true;
 }
 
+bool platform_wait_event(PlatformEvent* event, uint32_t timeout_ms)
+{
+    if (platform_poll_event(event))
+        return true;
+    fake.tick += timeout_ms; // nothing came in all that time
+    return false;
+}
+
 uint32_t platform_tick_ms()
 {
     const uint32_t now = fake.tick;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Debian package as a user meets it: built with CPack from this build, installed
-# with apt-get, the show and the capture tool run from the installed paths (the
-# show finding its installed music), then removed leaving none of its files.
+# with apt-get, every program and the present clock run from the installed paths
+# (the show finding its installed music, the capture tool writing a frame), then
+# removed leaving none of its files.
 # Needs root; skipped (status 77) otherwise, or when a halvekin package is already
 # installed, which this test must not replace.
 set -u
@@ -30,9 +31,24 @@ installed=yes
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb" >"$workdir/apt.log" 2>&1 \
     || { cat "$workdir/apt.log"; fail "apt-get install ./$deb"; }
 
-version=$(cd / && halvekin --version) || fail "halvekin --version"
-[ "$version" = "halvekin $2" ] || fail "halvekin --version said '$version'"
-[ "$(command -v halvekin)" = /usr/bin/halvekin ] || fail "halvekin is not /usr/bin/halvekin"
+# Every program the build makes, installed on the path with its man page, runs.
+for program in halvekin halvekin-capture halvekin-view halvekin-archive halvekin-frame-times compose-music \
+    halvekin-bench-startup generate-content; do
+    [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
+    version=$(cd / && "$program" --version) || fail "$program --version"
+    [ "$version" = "$program $2" ] || fail "$program --version said '$version'"
+    [ -f "/usr/share/man/man1/$program.1.gz" ] || [ -f "/usr/share/man/man1/$program.1" ] \
+        || fail "no man page of $program"
+done
+echo "installed and run: every program, each with its man page"
+# The present clock loads into a program without a word (the dynamic loader says
+# when a preloaded library is missing or broken).
+clock=/usr/lib/halvekin/libhalvekin-present-clock.so
+[ -f "$clock" ] || fail "no $clock"
+(cd / && LD_PRELOAD=$clock HALVEKIN_PRESENT_LOG="$workdir/never.tsv" halvekin --version) \
+    >"$workdir/preload.out" 2>"$workdir/preload.err" || fail "halvekin --version with $clock preloaded"
+[ ! -s "$workdir/preload.err" ] || { cat "$workdir/preload.err"; fail "preloading $clock"; }
+echo "installed: $clock, preloaded without a word"
 for f in /usr/share/halvekin/music.mp3 /usr/share/applications/halvekin.desktop /usr/share/man/man1/halvekin.1.gz \
     /usr/share/man/man1/halvekin.1 /usr/share/doc/halvekin/README.md; do
     [ -e "$f" ] && echo "installed: $f"

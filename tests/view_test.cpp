@@ -43,6 +43,7 @@ struct ActionCase {
 const std::optional<ShowSpan> no_loop;
 constexpr ShowSpan liquid_sprites{43'751, 52'500}; // crossfade in included
 constexpr ShowSpan screen_object{87'501, 106'500}; // the gap after it included
+constexpr ShowSpan last_scene{363'626, 400'000};
 
 TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
 {
@@ -51,7 +52,7 @@ TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
         {50'000,    false,  no_loop,         forward_second,      51'000,  false,  no_loop,         true},
         {50'000,    true,   no_loop,         back_second,         49'000,  true,   no_loop,         true},
         {500,       false,  no_loop,         back_second,         0,       false,  no_loop,         true},
-        {399'500,   false,  no_loop,         forward_second,      400'000, false,  no_loop,         true},
+        {399'500,   false,  no_loop,         forward_second,      400'000, true,   no_loop,         true}, // the end pauses
         {50'000,    false,  no_loop,         forward_ten_seconds, 60'000,  false,  no_loop,         true},
         {5'000,     false,  no_loop,         back_ten_seconds,    0,       false,  no_loop,         true},
         {50'000,    true,   no_loop,         step_forward,        50'016,  true,   no_loop,         true},
@@ -65,9 +66,10 @@ TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
         {50'000,    false,  no_loop,         previous_scene,      43'751,  false,  no_loop,         true},
         {43'751,    false,  no_loop,         previous_scene,      35'001,  false,  no_loop,         true},
         {0,         false,  no_loop,         previous_scene,      0,       false,  no_loop,         true},
-        {370'000,   false,  no_loop,         next_scene,          400'000, false,  no_loop,         true},
+        {370'000,   false,  no_loop,         next_scene,          400'000, true,   no_loop,         true},
         {50'000,    false,  no_loop,         first_ms,            0,       false,  no_loop,         true},
-        {50'000,    false,  no_loop,         last_ms,             400'000, false,  no_loop,         true},
+        {50'000,    false,  no_loop,         last_ms,             400'000, true,   no_loop,         true},
+        {380'000,   false,  last_scene,      last_ms,             400'000, false,  last_scene,      true}, // loops on
         {50'000,    true,   no_loop,         toggle_loop,         50'000,  true,   liquid_sprites,  true},
         {100'000,   false,  no_loop,         toggle_loop,         100'000, false,  screen_object,   true},
         {50'000,    false,  liquid_sprites,  toggle_loop,         50'000,  false,  no_loop,         true},
@@ -112,7 +114,8 @@ TEST(ViewClock, PlayingOnWrapsInTheLoopAndStopsAtTheEnd)
         {1'500,     false,  short_loop, 499,     1'999,   false,  false},
         {1'500,     false,  short_loop, 500,     1'000,   false,  true},
         {1'500,     false,  short_loop, 2'750,   1'250,   false,  true}, // two wraps in one long frame
-        {399'990,   false,  no_loop,    10,      400'000, false,  false},
+        {399'990,   false,  no_loop,    9,       399'999, false,  false},
+        {399'990,   false,  no_loop,    10,      400'000, true,   true},
         {399'990,   false,  no_loop,    11,      400'000, true,   true},
     };
     for (const AdvanceCase& c : cases) {
@@ -202,6 +205,61 @@ TEST(ViewKeys, EachKeyAsksForItsAction)
                 << table[a].keys << " and " << table[b].keys;
 }
 
+struct Press {
+    uint32_t code;
+    bool shift = false;
+};
+
+struct SequenceCase {
+    uint32_t ms;
+    bool paused;
+    std::vector<Press> keys;
+    uint32_t want_ms;
+    bool want_paused;
+};
+
+// The keys applied as the viewer's loop applies them, gap_ms of playing between
+// one key and the next; the state right after the last.
+ViewClock after_keys(const SequenceCase& c, uint32_t gap_ms)
+{
+    ViewClock clock = clock_at(c.ms, c.paused);
+    uint32_t now = 1'000;
+    for (const Press& p : c.keys) {
+        now += gap_ms;
+        advance(clock, now);
+        apply_clock_action(clock, action_for_key(p.code, p.shift, false), now);
+    }
+    return clock;
+}
+
+TEST(ViewKeys, TheSameKeysGiveTheSameStateHoweverFastTheyCome)
+{
+    const Press home{key(PlatformKey::home)}, end{key(PlatformKey::end)}, space{' '},
+        right{key(PlatformKey::right)}, shift_right{key(PlatformKey::right), true}, next{key(PlatformKey::page_down)},
+        back{key(PlatformKey::left)}, step{'.'};
+    const SequenceCase cases[] = {
+        // ms       paused  keys                      want ms  paused
+        {50'000,    false,  {end, home},              0,       true},
+        {50'000,    true,   {end, home},              0,       true},
+        {50'000,    false,  {end, space},             0,       false}, // at the end Space plays from the start
+        {50'000,    false,  {end, back},              399'000, true},
+        {50'000,    false,  {end, step},              400'000, true},
+        {370'000,   false,  {next, home},             0,       true},  // the last scene's next is the end
+        {399'500,   false,  {right, home},            0,       true},
+        {395'000,   false,  {shift_right, space},     0,       false},
+        {50'000,    false,  {home, end},              400'000, true},
+    };
+    constexpr uint32_t gaps_ms[] = {0, 1, 16, 500, 3'000}; // typed at once … a user's pause
+    for (const SequenceCase& c : cases)
+        for (uint32_t gap : gaps_ms) {
+            const ViewClock clock = after_keys(c, gap);
+            const std::string where = "from " + std::to_string(c.ms) + ", " + std::to_string(c.keys.size()) +
+                                      " keys " + std::to_string(gap) + " ms apart";
+            EXPECT_EQ(clock.show_ms, c.want_ms) << where;
+            EXPECT_EQ(clock.paused, c.want_paused) << where;
+        }
+}
+
 struct FitCase {
     int w, h;
     PixelRect want;
@@ -220,6 +278,58 @@ TEST(ViewPresentation, TheFrameKeepsItsAspectInAnyWindow)
     };
     for (const FitCase& c : cases)
         EXPECT_EQ(fit_frame(c.w, c.h), c.want) << c.w << " x " << c.h;
+}
+
+// The viewer's loop between two passes: what changed, and whether the window
+// then shows something else (and is presented again) or the loop may wait.
+struct PassCase {
+    const char* what;
+    bool paused;
+    uint32_t later_ms;          // ticks from the first pass to the second
+    ViewAction action;          // between them
+    int window_w = 800;         // at the second pass
+    bool presents;
+};
+
+TEST(ViewPresentation, WhileNothingChangesTheViewerWaitsAndPresentsNothing)
+{
+    const PassCase cases[] = {
+        // what                                  paused  later   action           window  presents
+        {"paused, nothing happens for 5 s",      true,   5'000,  none,            800,    false},
+        {"paused, a minute later",               true,   60'000, none,            800,    false},
+        {"paused, the frame saved (S)",          true,   5'000,  screenshot,      800,    false},
+        {"playing, one frame later",             false,  16,     none,            800,    true},
+        {"paused, a frame forward",              true,   5'000,  step_forward,    800,    true},
+        {"paused, a seek",                       true,   5'000,  forward_second,  800,    true},
+        {"paused, the loop set",                 true,   5'000,  toggle_loop,     800,    true},
+        {"paused, played",                       true,   5'000,  toggle_pause,    800,    true},
+        {"paused, the overlay hidden",           true,   5'000,  toggle_overlay,  800,    true},
+        {"paused, the window resized",           true,   5'000,  none,            1024,   true},
+    };
+    for (const PassCase& c : cases) {
+        // The last frame drawn 2 s before the first pass: the frame rate already reads 0.
+        RateMeter meter;
+        meter.drew(1'000, 12.5);
+        ViewClock clock = clock_at(50'000, c.paused);
+        uint32_t tick = 3'000;
+        const ViewScreen first = view_screen(clock, true, meter.at(tick), 800, 600);
+        EXPECT_EQ(event_wait_ms(clock), c.paused ? 100u : 0u) << c.what;
+        tick += c.later_ms;
+        apply_clock_action(clock, c.action, tick);
+        advance(clock, tick);
+        const bool overlay = c.action != toggle_overlay;
+        const ViewScreen second = view_screen(clock, overlay, meter.at(tick), c.window_w, 600);
+        EXPECT_EQ(second != first, c.presents) << c.what;
+    }
+    // Within a second of the last frame drawn the frame rate still falls: the loop
+    // presents until it reads 0, then waits.
+    RateMeter meter;
+    meter.drew(1'000, 12.5);
+    const ViewClock paused = clock_at(50'000, true);
+    const ViewScreen one_fps = view_screen(paused, true, meter.at(1'500), 800, 600);
+    const ViewScreen none = view_screen(paused, true, meter.at(2'001), 800, 600);
+    EXPECT_NE(one_fps, none);
+    EXPECT_EQ(none, view_screen(paused, true, meter.at(9'000), 800, 600));
 }
 
 std::optional<ViewOptions> parse(std::vector<std::string> args, std::string& error)

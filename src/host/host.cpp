@@ -68,7 +68,8 @@ void take_platform_events()
             post_message(Message::display_change, uint32_t(event.bits_per_pixel),
                          uint32_t(event.width & 0xFFFF) | uint32_t(event.height & 0xFFFF) << 16);
             break;
-        case PlatformEventKind::key: // the show reads typed characters only
+        case PlatformEventKind::key:     // the show reads typed characters only
+        case PlatformEventKind::exposed: // every frame is presented anyway
             break;
         }
     }

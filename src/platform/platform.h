@@ -28,6 +28,7 @@ enum class PlatformEventKind {
     size_changed,    // the drawable changed size; width and height hold it
     display_changed, // the display now runs another mode; width, height, bits hold it
     key,             // a key went down; code names it, shift and repeat say how
+    exposed,         // the window's picture was lost (uncovered, shown again): present it again
 };
 
 // Keys that type no character, as key event codes (above every character code).
@@ -93,10 +94,15 @@ void platform_delete_gl_context();
 void* platform_gl_proc(const char* name);
 // False when the driver cannot pace swaps.
 bool platform_set_swap_interval(int interval);
+// Shows the frame. A display found lost, here or in any other call, ends the
+// process with status 1 and one line on stderr.
 void platform_swap_buffers();
 
 // Takes the next waiting event without blocking; false when none waits.
 bool platform_poll_event(PlatformEvent* event);
+// Takes the next event, waiting up to timeout_ms milliseconds for one to come; false
+// when none came in that time.
+bool platform_wait_event(PlatformEvent* event, uint32_t timeout_ms);
 
 // Milliseconds since an arbitrary origin; wraps modulo 2^32.
 uint32_t platform_tick_ms();

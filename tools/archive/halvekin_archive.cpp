@@ -96,13 +96,17 @@ bool is_picture_name(const std::string& name)
 
 // The file as entries: an archive's entries, or one entry for a bare picture.
 // Refusals come back as one line naming the file.
-std::optional<std::string> load(const std::string& path, std::vector<Entry>& entries, bool& bare_picture)
+std::optional<std::string> load(const std::string& path, std::vector<Entry>& entries, bool& bare_picture,
+                                bool picture_expected = false)
 {
     std::string why;
     const auto data = read_input(path, max_archive_size, why);
     if (!data)
         return why;
-    bare_picture = data->size() >= 2 && (*data)[0] == 'B' && (*data)[1] == 'M';
+    // A picture starts with "BM"; where only a picture will do, anything that is not
+    // an archive is read as one, so that an empty or cut file is named a short picture.
+    bare_picture = (data->size() >= 2 && (*data)[0] == 'B' && (*data)[1] == 'M') ||
+                   (picture_expected && read_archive(*data, entries));
     if (bare_picture) {
         Image image;
         if (auto e = read_bmp(data->data(), data->size(), 0, image))
@@ -382,19 +386,36 @@ int extract(const std::string& path, const std::string& dir, bool force)
     return 0;
 }
 
+// A name of order.txt in quotes, control characters (a carriage return, a tab) written
+// as \r, \t or \xNN so that a message shows them.
+std::string quoted_name(const std::string& name)
+{
+    std::string text = "\"";
+    for (const unsigned char c : name) {
+        char escaped[8];
+        if (c == '\r' || c == '\t')
+            text += c == '\r' ? "\\r" : "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            text.append(escaped, size_t(std::snprintf(escaped, sizeof escaped, "\\x%02X", c)));
+        else
+            text += char(c);
+    }
+    return text + "\"";
+}
+
 // One entry of DIR/order.txt (named at line) read, checked and made into an entry.
 std::optional<std::string> pack_entry(const fs::path& dir, const std::string& name, int line, Entry& entry)
 {
     const std::string where = (dir / "order.txt").string() + ": line " + std::to_string(line) + ": ";
     if (name.size() > max_name_length)
-        return where + "the name \"" + name + "\" is longer than 99 characters";
+        return where + "the name " + quoted_name(name) + " is longer than 99 characters";
     if (!is_plain_name(name))
-        return where + "\"" + name + "\" is not a plain file name in " + dir.string();
+        return where + quoted_name(name) + " is not a plain file name in " + dir.string();
     std::string why;
     if (is_picture_name(name)) {
         const auto bytes = read_input((dir / name).string(), max_bmp_size, why);
         if (!bytes)
-            return why;
+            return where + quoted_name(name) + ": " + why;
         Image image;
         if (auto err = read_bmp(bytes->data(), bytes->size(), 0, image))
             return (dir / name).string() + ": " + err->describe();
@@ -404,7 +425,7 @@ std::optional<std::string> pack_entry(const fs::path& dir, const std::string& na
     const std::string obj = (dir / (name + ".obj")).string();
     const auto text = read_input(obj, max_text_input, why);
     if (!text)
-        return why;
+        return where + quoted_name(name) + ": " + why;
     Mesh mesh;
     if (auto err = obj_to_mesh(std::string(text->begin(), text->end()), mesh))
         return obj + ": " + *err;
@@ -428,6 +449,8 @@ int pack(const std::string& dir, const std::string& out)
     int line = 0;
     while (std::getline(names, name)) {
         ++line;
+        if (name.ends_with('\r')) // written on Windows
+            name.pop_back();
         if (name.empty())
             continue;
         if (entries.size() == max_entries)
@@ -516,7 +539,7 @@ int verify(const std::string& path, const std::string& kind)
         return command_line::usage_error(program, "--kind must be textures, meshes or picture, not '" + kind + "'");
     std::vector<Entry> entries;
     bool bare = false;
-    if (auto e = load(path, entries, bare))
+    if (auto e = load(path, entries, bare, kind == "picture"))
         return fail(*e);
     if ((kind == "picture") != bare)
         return fail(path + ": " + (bare ? "is a bare picture, not an archive" : "is an archive, not a bare picture"));

@@ -4,6 +4,7 @@
 // log read again.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -57,6 +58,10 @@ int run(int argc, char** argv)
     if (parsed.exit_status)
         return *parsed.exit_status;
     const std::string& path = parsed.operands[0];
+    // A directory opens, and then reads as no lines at all.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return command_line::failure(program, path + ": is a directory, not a frame log");
     std::ifstream log(path);
     if (!log)
         return command_line::failure(program, "cannot read " + path);

@@ -6,10 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/cpu_time.h"
@@ -30,7 +28,6 @@
 namespace {
 
 constexpr const char* version = "halvekin-view " HALVEKIN_VERSION;
-constexpr auto paused_wait = std::chrono::milliseconds(10); // between presentations while nothing moves
 
 // One line saying what failed and why; the platform is shut down. Always false.
 bool failed(const char* what, const char* why)
@@ -73,24 +70,6 @@ void follow_music(const ViewClock& clock)
         platform_music_pause(clock.paused);
     }
 }
-
-// Show frames drawn in the last second and how long the last one took.
-struct RateMeter {
-    std::deque<uint32_t> ticks; // when each frame of the last second was drawn
-    double frame_ms = 0;
-
-    void drew(uint32_t tick, double ms)
-    {
-        ticks.push_back(tick);
-        frame_ms = ms;
-    }
-    FrameRate at(uint32_t tick)
-    {
-        while (!ticks.empty() && uint32_t(tick - ticks.front()) > 1000)
-            ticks.pop_front();
-        return {frame_ms, double(ticks.size())};
-    }
-};
 
 void save_frame(uint32_t ms)
 {
@@ -157,6 +136,7 @@ struct View {
     bool fullscreen = false;
     bool quit = false;
     std::optional<uint32_t> drawn_ms; // show time of the frame in the framebuffer
+    std::optional<ViewScreen> shown;  // what the window shows; none when it must be presented again
     RateMeter meter;
     std::string title;
     std::optional<FrameLog> frame_log; // with --frame-log only
@@ -196,31 +176,62 @@ void handle_action(View& view, ViewAction action)
     }
 }
 
-void handle_events(View& view)
+void handle_event(View& view, const PlatformEvent& event)
 {
-    PlatformEvent event;
-    while (platform_poll_event(&event)) {
-        if (event.kind == PlatformEventKind::close_request)
-            view.quit = true;
-        else if (event.kind == PlatformEventKind::key)
-            handle_action(view, action_for_key(event.code, event.shift, event.repeat));
+    switch (event.kind) {
+    case PlatformEventKind::close_request:
+        view.quit = true;
+        break;
+    case PlatformEventKind::exposed:
+        view.shown.reset();
+        break;
+    case PlatformEventKind::key:
+        handle_action(view, action_for_key(event.code, event.shift, event.repeat));
+        break;
+    case PlatformEventKind::character:
+    case PlatformEventKind::size_changed: // the screen holds the window's size
+    case PlatformEventKind::display_changed:
+        break;
     }
 }
 
-// The frame into the window, the overlay over it, the title; then the swap. Every
-// OpenGL state the show left stays as it was for its next frame.
-void present(View& view)
+// Every waiting event, after waiting up to wait_ms for the first.
+void handle_events(View& view, uint32_t wait_ms)
 {
-    int window_w = 0, window_h = 0;
-    platform_client_size(&window_w, &window_h);
+    PlatformEvent event;
+    for (bool got = platform_wait_event(&event, wait_ms); got && !view.quit; got = platform_poll_event(&event))
+        handle_event(view, event);
+}
+
+// The frame into the window, the overlay over it; then the swap. Every OpenGL state
+// the show left stays as it was for its next frame.
+void present(View& view, const ViewScreen& screen)
+{
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    present_frame_copy(fit_frame(window_w, window_h), window_w, window_h);
-    if (view.overlay)
-        draw_overlay(overlay_lines(view.clock, view.meter.at(platform_tick_ms())), window_w, window_h);
+    present_frame_copy(fit_frame(screen.window_w, screen.window_h), screen.window_w, screen.window_h);
+    if (!screen.overlay.empty())
+        draw_overlay(screen.overlay, screen.window_w, screen.window_h);
     glPopAttrib();
     platform_swap_buffers();
+    view.shown = screen;
     if (view.frame_log)
         view.frame_log->presented(view.clock.show_ms, !view.clock.paused);
+}
+
+// The clock moved on, its frame drawn, and presented when the window would show
+// something else; the title follows the clock.
+void show(View& view)
+{
+    if (advance(view.clock, platform_tick_ms()))
+        follow_music(view.clock);
+    if (view.drawn_ms != view.clock.show_ms)
+        draw(view);
+    int window_w = 0, window_h = 0;
+    platform_client_size(&window_w, &window_h);
+    const ViewScreen screen =
+        view_screen(view.clock, view.overlay, view.meter.at(platform_tick_ms()), window_w, window_h);
+    if (view.shown != screen)
+        present(view, screen);
     const std::string title = view_title(view.clock);
     if (title != view.title)
         platform_set_window_title(title.c_str());
@@ -245,14 +256,8 @@ int run(const ViewOptions& options)
     seek(view.clock, start_ms(options), platform_tick_ms());
     follow_music(view.clock);
     while (!view.quit) {
-        handle_events(view);
-        if (advance(view.clock, platform_tick_ms()))
-            follow_music(view.clock);
-        if (view.drawn_ms != view.clock.show_ms)
-            draw(view);
-        present(view);
-        if (view.clock.paused)
-            std::this_thread::sleep_for(paused_wait);
+        show(view);
+        handle_events(view, event_wait_ms(view.clock));
     }
     platform_shutdown();
     if (view.frame_log && !write_frame_log(*view.frame_log, options.frame_log))

@@ -97,6 +97,10 @@ void seek(ViewClock& clock, int64_t ms, uint32_t tick)
     clock.anchor_tick = tick;
     if (clock.loop && (clock.show_ms < clock.loop->first || clock.show_ms > clock.loop->last))
         clock.loop.reset();
+    // At the end the show stops: at once, not on the next frame, so that the keys
+    // after End find it paused however soon they come.
+    if (clock.show_ms == show_end_ms && !clock.loop)
+        clock.paused = true;
 }
 
 bool advance(ViewClock& clock, uint32_t tick)
@@ -109,13 +113,18 @@ bool advance(ViewClock& clock, uint32_t tick)
         seek(clock, int64_t(clock.loop->first + (ms - clock.loop->first) % length), tick);
         return true;
     }
-    if (ms > show_end_ms) {
+    if (ms >= show_end_ms) {
         seek(clock, show_end_ms, tick);
-        clock.paused = true;
         return true;
     }
     clock.show_ms = uint32_t(ms);
     return false;
+}
+
+uint32_t event_wait_ms(const ViewClock& clock)
+{
+    constexpr uint32_t paused_wait_ms = 100;
+    return clock.paused ? paused_wait_ms : 0;
 }
 
 bool apply_clock_action(ViewClock& clock, ViewAction action, uint32_t tick)

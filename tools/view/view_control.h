@@ -24,6 +24,12 @@ struct ViewClock {
     std::optional<ShowSpan> loop; // show_ms stays inside it while set
 };
 
+// How long the viewer's loop may wait for an event before its next pass, in ms:
+// not at all while the clock plays; paused, long enough to leave the processor
+// idle, short enough that the overlay's frame rate falls to 0 within a second of
+// the last frame drawn, as it does while playing.
+uint32_t event_wait_ms(const ViewClock& clock);
+
 // One show frame in show time: the step of `,` and `.`.
 constexpr uint32_t frame_step_ms = 16;
 
@@ -38,10 +44,10 @@ uint32_t next_scene_start(uint32_t ms);
 uint32_t previous_scene_start(uint32_t ms);
 
 // Sets the show time to ms clamped to 0 … show_end_ms, anchored at tick. A time
-// outside the loop ends the loop.
+// outside the loop ends the loop; show_end_ms outside a loop pauses the clock.
 void seek(ViewClock& clock, int64_t ms, uint32_t tick);
 // Moves the clock on to tick while it plays. Past the loop's last millisecond it
-// wraps to the loop's first, past show_end_ms it stops there and pauses. True when
+// wraps to the loop's first; at show_end_ms it stops there and pauses. True when
 // it jumped or paused so (the music follows such a change).
 bool advance(ViewClock& clock, uint32_t tick);
 

@@ -93,6 +93,25 @@ void restore_matrices()
 
 } // namespace
 
+void RateMeter::drew(uint32_t tick, double ms)
+{
+    ticks.push_back(tick);
+    frame_ms = ms;
+}
+
+FrameRate RateMeter::at(uint32_t tick)
+{
+    while (!ticks.empty() && uint32_t(tick - ticks.front()) > 1000)
+        ticks.pop_front();
+    return {frame_ms, double(ticks.size())};
+}
+
+ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& rate, int window_w, int window_h)
+{
+    return {clock.show_ms, clock.paused, overlay ? overlay_lines(clock, rate) : std::vector<std::string>{}, window_w,
+            window_h};
+}
+
 std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate)
 {
     std::vector<std::string> lines = {"show " + clock_state(clock, ", ")};

@@ -3,6 +3,8 @@
 // that millisecond, and how fast frames come.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,26 @@ struct FrameRate {
     double frame_ms = 0; // time the last show frame took to draw
     double fps = 0;      // show frames drawn in the last second
 };
+
+// Show frames drawn in the last second and how long the last one took.
+struct RateMeter {
+    std::deque<uint32_t> ticks; // platform tick in ms of each frame of the last second
+    double frame_ms = 0;
+
+    void drew(uint32_t tick, double ms);
+    FrameRate at(uint32_t tick);
+};
+
+// What the window shows. The viewer presents again only when this changes or the
+// system lost the window's picture; while it stays, the viewer waits for events.
+struct ViewScreen {
+    uint32_t frame_ms = 0;
+    bool paused = false;             // a frame log counts no time across a pause
+    std::vector<std::string> overlay; // none while the overlay is hidden
+    int window_w = 0, window_h = 0;
+    bool operator==(const ViewScreen&) const = default;
+};
+ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& rate, int window_w, int window_h);
 
 // One line each: the clock, the scene schedule, the fades, glitch lines and shake
 // (a line only for those at work), the frame rate.

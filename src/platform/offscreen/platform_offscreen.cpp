@@ -208,6 +208,11 @@ bool platform_poll_event(PlatformEvent* /*event*/)
     return false;
 }
 
+bool platform_wait_event(PlatformEvent* /*event*/, uint32_t /*timeout_ms*/)
+{
+    return false; // nothing comes without a display, and the virtual clock moves only when set
+}
+
 uint32_t platform_tick_ms()
 {
     return virtual_tick;

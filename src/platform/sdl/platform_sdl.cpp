@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +32,39 @@ bool audio_open = false;
 std::deque<PlatformEvent> own_events;
 
 constexpr uint32_t escape_character = 27;
+
+// The window's X display, when SDL shows it on X11. Its server may end at any time;
+// Xlib finds that when it next reads or writes, and Xlib cannot go on after it: a
+// request on the broken connection dereferences a null buffer. So the process ends
+// there, with one line (Xlib's own report is two) and status 1. Mesa's EGL, which
+// the resizable window draws through, uses the connection's XCB side, which finds
+// nothing and tells no one: a swap on a connection XCB knows broken loops for good
+// in Mesa's image upload. So the connection is read before every swap.
+Display* x_display = nullptr;
+
+int end_on_lost_display(Display*)
+{
+    std::fprintf(stderr, "%s: lost the connection to the display\n", program_invocation_short_name);
+    std::exit(1);
+}
+
+void watch_display(SDL_Window* w)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    x_display = info.info.x11.display;
+    XSetIOErrorHandler(end_on_lost_display);
+}
+
+// Reading what the server sent finds a closed connection, and a connection XCB
+// found broken: Xlib then calls end_on_lost_display.
+void check_display()
+{
+    if (x_display)
+        XEventsQueued(x_display, QueuedAfterReading);
+}
 
 DisplayMode to_display_mode(const SDL_DisplayMode& m)
 {
@@ -123,6 +158,10 @@ bool translate(const SDL_Event& e, PlatformEvent* out)
             out->kind = PlatformEventKind::close_request;
             return true;
         }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            out->kind = PlatformEventKind::exposed;
+            return true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             out->kind = PlatformEventKind::size_changed;
             platform_client_size(&out->width, &out->height);
@@ -213,6 +252,7 @@ void platform_shutdown()
         window = nullptr;
     }
     SDL_Quit();
+    x_display = nullptr;
 }
 
 void platform_ready_frame_memory()
@@ -241,6 +281,7 @@ bool create_gl_window(const char* title, int x, int y, int w, int h, uint32_t fl
         *why = SDL_GetError();
         return false;
     }
+    watch_display(window);
     return true;
 }
 
@@ -373,6 +414,7 @@ bool platform_set_swap_interval(int interval)
 
 void platform_swap_buffers()
 {
+    check_display();
     SDL_GL_SwapWindow(window);
 }
 
@@ -390,6 +432,14 @@ bool platform_poll_event(PlatformEvent* event)
             return true;
     }
     return false;
+}
+
+bool platform_wait_event(PlatformEvent* event, uint32_t timeout_ms)
+{
+    if (platform_poll_event(event))
+        return true;
+    SDL_WaitEventTimeout(nullptr, int(timeout_ms)); // leaves the event in the queue
+    return platform_poll_event(event);
 }
 
 uint32_t platform_tick_ms()

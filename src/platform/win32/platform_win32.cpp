@@ -436,6 +436,14 @@ bool platform_poll_event(PlatformEvent* event)
     return true;
 }
 
+bool platform_wait_event(PlatformEvent* event, uint32_t timeout_ms)
+{
+    if (platform_poll_event(event))
+        return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms, QS_ALLINPUT);
+    return platform_poll_event(event);
+}
+
 uint32_t platform_tick_ms()
 {
     return GetTickCount();
