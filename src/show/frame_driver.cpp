@@ -42,11 +42,15 @@ constexpr int rehearsed_texture_units = 2;
 
 // What a frame may leave changed outside the GL attribute stacks: the matrices,
 // the frame globals and the render layer's globals, the material textures a scene
-// swaps per frame.
+// swaps per frame. And the rehearsal's scissor: this Mesa's glPopAttrib leaves the
+// scissor test as it is when another push and pop came between (the crossfades'
+// saved texture state), so it is put back by hand.
 struct FrameSnapshot {
     Matrix modelview, projection;
     std::array<Matrix, rehearsed_texture_units> texture;
     GLint matrix_mode, active_unit;
+    GLboolean scissor_test;
+    std::array<GLint, 4> scissor_box; // x, y, width, height in pixels
     uint32_t show_ms;
     float shake_factor;
     Camera camera;
@@ -98,6 +102,8 @@ FrameSnapshot take_snapshot()
         s.texture[size_t(u)] = matrix_of(GL_TEXTURE);
     }
     select(s.matrix_mode, s.active_unit);
+    s.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, s.scissor_box.data());
     s.show_ms = show_ms;
     s.shake_factor = shake_factor;
     s.camera = main_camera;
@@ -118,6 +124,11 @@ void restore_snapshot(const FrameSnapshot& s)
     load_matrix(GL_PROJECTION, s.projection);
     load_matrix(GL_MODELVIEW, s.modelview);
     select(s.matrix_mode, s.active_unit);
+    if (s.scissor_test)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+    glScissor(s.scissor_box[0], s.scissor_box[1], s.scissor_box[2], s.scissor_box[3]);
     show_ms = s.show_ms;
     shake_factor = s.shake_factor;
     main_camera = s.camera;
@@ -151,6 +162,13 @@ void rehearse_every_state()
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     glPushAttrib(GL_TEXTURE_BIT);
     const FrameSnapshot snapshot = take_snapshot();
+    // The driver builds a state combination's code when a draw first uses it, however
+    // few pixels it then fills: a scissor of one pixel keeps the frames' filling
+    // (most of the rehearsal's time at full size) out. The copies into textures
+    // ignore the scissor and still copy 512 x 512. No scene sets a scissor; the
+    // snapshot takes this one back.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
     for (uint32_t ms : rehearsal_times())
         draw_frame(ms);
     restore_snapshot(snapshot);

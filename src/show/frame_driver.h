@@ -13,7 +13,9 @@ bool draw_frame(uint32_t ms);
 // scene and each crossfade at its first millisecond), a fade and both parts of a
 // glitch burst into the back buffer, so that the driver builds every state
 // combination the show draws with now and not on the first frame that needs it.
-// The back buffer is cleared afterwards (present nothing until the first real
-// frame), and every piece of GL state, the matrices, the saved texture state and
-// the frame globals are as before the call.
+// The frames are drawn through a scissor of one pixel: every draw, copy and state
+// of a frame happens, but next to no pixel is filled. The back buffer is cleared
+// afterwards (present nothing until the first real frame), and every piece of GL
+// state (the scissor's included), the matrices, the saved texture state and the
+// frame globals are as before the call.
 void rehearse_every_state();
