@@ -25,7 +25,9 @@ const command_line::Program program = {
     "LOG is tab-separated with a header line; each further line gives a frame's show ms\n"
     "and frame ms, then optionally its processor ms and more columns, which are ignored\n"
     "(the entry is worked out again from the show ms). Both halvekin-view --frame-log\n"
-    "and libhalvekin-present-clock.so write such logs.\n",
+    "and libhalvekin-present-clock.so write such logs; the latter's first line, \"# from\n"
+    "exec: ...\", gives the time from the process's start to the loading picture and to\n"
+    "the first frame, printed before the table.\n",
 };
 
 struct LoggedFrame {
@@ -51,6 +53,20 @@ std::optional<LoggedFrame> parse_frame(const std::string& line)
     return frame;
 }
 
+// The present clock's "# from exec: loading picture A ms, first frame B ms", as a
+// line to print; nothing for any other line.
+std::optional<std::string> start_up_line(const std::string& line)
+{
+    double loading_ms = 0, first_frame_ms = 0;
+    if (std::sscanf(line.c_str(), "# from exec: loading picture %lf ms, first frame %lf ms", &loading_ms,
+                    &first_frame_ms) != 2)
+        return std::nullopt;
+    char text[160];
+    std::snprintf(text, sizeof text, "from exec: the loading picture after %.0f ms, the first frame after %.0f ms",
+                  loading_ms, first_frame_ms);
+    return text;
+}
+
 int run(int argc, char** argv)
 {
     const command_line::Parsed parsed = command_line::parse(program, argc, argv);
@@ -61,7 +77,11 @@ int run(int argc, char** argv)
     if (!log)
         return command_line::failure(program, "cannot read " + path);
     std::string line;
-    std::getline(log, line); // the header
+    std::getline(log, line); // the header, or the start-up line before it
+    if (const std::optional<std::string> start_up = start_up_line(line)) {
+        std::printf("%s\n", start_up->c_str());
+        std::getline(log, line);
+    }
     std::vector<FrameTimeRow> rows;
     for (int number = 2; std::getline(log, line); ++number) {
         const std::optional<LoggedFrame> frame = parse_frame(line);
