@@ -143,11 +143,23 @@ void restore_snapshot(const FrameSnapshot& s)
 // A fade frame, and a glitch burst in its opaque part and in its fading part.
 constexpr uint32_t rehearsed_overlay_times[] = {16'001, 233'501, 234'201};
 
+// A crossfade draws the scenes of the windows on either side of it, which are
+// rehearsed alone; of the 21 crossfades only these build state combinations no
+// scene window does: the first (the copy and the blend) and the one into
+// circle_stars, which starts from sea_starfield's state. Counted as the driver's
+// shader compiles: 53 in a rehearsal of every window or of the scene windows with
+// these two, then in both cases 1 (at 283 751, as with the rehearsal at full size)
+// when every window's first frame was drawn again; without the second crossfade, 2.
+// The crossfades are the rehearsal's dearest frames: this takes 45 % off its
+// processor time.
+constexpr uint32_t rehearsed_crossfade_times[] = {26'251, 148'751};
+
 std::vector<uint32_t> rehearsal_times()
 {
     std::vector<uint32_t> times;
     for (const ScheduleEntry& entry : scene_schedule)
-        times.push_back(entry.first);
+        if (!is_crossfade(entry) || std::ranges::count(rehearsed_crossfade_times, entry.first))
+            times.push_back(entry.first);
     times.insert(times.end(), std::begin(rehearsed_overlay_times), std::end(rehearsed_overlay_times));
     return times;
 }

@@ -9,10 +9,11 @@
 // schedule, the fades to black, the glitch lines, the edge frame. Writes show_ms.
 // True once the show has ended (ms after its last millisecond).
 bool draw_frame(uint32_t ms);
-// Draws, before the show clock starts, one frame of every schedule window (each
-// scene and each crossfade at its first millisecond), a fade and both parts of a
-// glitch burst into the back buffer, so that the driver builds every state
-// combination the show draws with now and not on the first frame that needs it.
+// Draws, before the show clock starts, the first frame of every scene window and
+// of the crossfades that draw a state combination of their own, a fade and both
+// parts of a glitch burst into the back buffer, so that the driver builds every
+// state combination the show draws with now and not on the first frame that
+// needs it.
 // The frames are drawn through a scissor of one pixel: every draw, copy and state
 // of a frame happens, but next to no pixel is filled. The back buffer is cleared
 // afterwards (present nothing until the first real frame), and every piece of GL
