@@ -74,8 +74,8 @@ run_sanitized_tests() (
     export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
     cmake --build build-sanitize --parallel "$jobs"
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" \
-        -E '^(custom_content_directory|package_round_trip|windows_show_under_wine|show_end_to_end|show_on_display|view_end_to_end|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -LE '^(display|package)$' \
+        -E '^(custom_content_directory|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
 )
 
 # Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the
@@ -105,6 +105,48 @@ run_fuzz_budget() {
 }
 
 jobs=$(nproc)
+
+# The test command's stages. run_stage NAME COMMAND [ARG ...] runs one (a failed
+# step inside it ends it), says how it went and how long it took, and keeps a line
+# for the summary; a failed stage does not stop the stages after it, so that the
+# summary says what else passed. skip_stage NAME WHY keeps a line for one not run.
+stage_lines=
+stages_failed=0
+run_stage() {
+    name=$1
+    shift
+    echo "== $name"
+    began=$(date +%s)
+    set +e
+    (set -e; "$@")
+    result=$?
+    set -e
+    took=$(($(date +%s) - began))
+    if [ "$result" -eq 0 ]; then
+        outcome=passed
+    else
+        outcome="FAILED (status $result)"
+        stages_failed=$((stages_failed + 1))
+    fi
+    echo "== $name: $outcome in $took s"
+    stage_lines="$stage_lines$(printf '%-12s %-20s %6s s' "$name" "$outcome" "$took")
+"
+    [ "$result" -eq 0 ]
+}
+skip_stage() {
+    stage_lines="$stage_lines$(printf '%-12s %s' "$1" "not run: $2")
+"
+}
+print_stage_summary() {
+    echo
+    echo "stage        result               time"
+    printf '%s' "$stage_lines"
+    if [ "$stages_failed" -eq 0 ]; then
+        printf '%-12s %-20s %6s s\n' total passed "$(($(date +%s) - test_began))"
+    else
+        printf '%-12s %-20s %6s s\n' total "FAILED ($stages_failed)" "$(($(date +%s) - test_began))"
+    fi
+}
 
 # halvekin.exe from the same sources, embedding the content the Linux build made;
 # with ON as $1, also halvekin-frame.exe for the wine test.
@@ -155,13 +197,31 @@ bench)
     exec tools/bench/benchmarks.sh build
     ;;
 test)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-    cmake --build build --parallel "$jobs"
-    build_windows ON
-    package_windows
-    # The tests start their own virtual display where they need one.
-    ctest --test-dir build --output-on-failure --parallel "$jobs"
-    run_sanitized_tests
-    run_fuzz_budget
+    # The tests start their own virtual display where they need one. The runs on a
+    # display are RUN_SERIAL in CTest: nothing runs beside them.
+    test_began=$(date +%s)
+    build_linux() {
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+        cmake --build build --parallel "$jobs"
+    }
+    run_ctest() {
+        ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
+    }
+    windows_stage() {
+        build_windows ON
+        package_windows
+        run_ctest -L '^windows$'
+    }
+    if run_stage build build_linux; then
+        run_stage normal run_ctest -LE '^(windows|package)$' || :
+        run_stage windows windows_stage || :
+        run_stage package run_ctest -L '^package$' || :
+    else
+        for name in normal windows package; do skip_stage "$name" "the build failed"; done
+    fi
+    run_stage sanitizers run_sanitized_tests || :
+    run_stage fuzzing run_fuzz_budget || :
+    print_stage_summary
+    [ "$stages_failed" -eq 0 ]
     ;;
 esac

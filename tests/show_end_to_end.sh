@@ -5,6 +5,11 @@
 # device, the second no music.mp3 anywhere, the third finds it beside the program;
 # each says why in exactly one line. A run with standard error closed still ends
 # on Escape. Without a display the show says so in one line and exits 1 at once.
+#
+# Every wait is bounded (tests/end_to_end_common.sh), the whole script at 420 s,
+# below its CTest timeout. On a quiet machine it takes about 20 s; the first frame
+# waits for the start-up behind the loading picture, which takes several times
+# longer when the processors are shared.
 set -u
 music=$(realpath "$2")
 workdir=$(mktemp -d)
@@ -20,18 +25,20 @@ cleanup() {
     rm -rf "$workdir"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/end_to_end_common.sh"
+script_bound 420
+program_logs=$workdir/show.log
 
 # No display at all, then a display that does not exist: one line, status 1, quickly.
 expect_no_display() {
+    step="without a display ($*)"
     start=$(date +%s%N)
     (cd "$workdir/run" && SDL_AUDIODRIVER=dummy timeout 10 "$@" "$show") >"$workdir/show.log" 2>&1
     status=$?
     elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-    [ "$status" -eq 1 ] || { cat "$workdir/show.log"; fail "status $status without a display ($*)"; }
+    [ "$status" -eq 1 ] || fail "status $status"
     [ "$(wc -l <"$workdir/show.log")" -eq 1 ] && grep -q "no display to show on" "$workdir/show.log" \
-        || { cat "$workdir/show.log"; fail "expected one line saying there is no display ($*)"; }
+        || fail "expected one line saying there is no display"
     [ "$elapsed_ms" -lt 5000 ] || fail "took $elapsed_ms ms to give up without a display"
     echo "without a display ($*): $(cat "$workdir/show.log") [$elapsed_ms ms]"
 }
@@ -41,34 +48,33 @@ expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME
 
 # An 800 x 600 screen of 24 bits: the show needs no mode switch, pixels stay exact.
 start_virtual_display 800x600x24
+runs=0
 play_and_end_with() {
     keys=$1
     expected_line=$2
+    runs=$((runs + 1))
+    step="run $runs ($keys${expected_line:+, expecting '$expected_line'})"
+    window=
     if [ "$expected_line" = closed ]; then
+        step="run $runs ($keys, standard error closed)"
         (cd "$workdir/run" && exec "$show" 2>&-) >"$workdir/show.log" &
     else
         (cd "$workdir/run" && exec "$show") >"$workdir/show.log" 2>&1 &
     fi
     show_pid=$!
-    # The creation title lasts about a second before the frame count replaces it.
-    wait_for_window '^halvekin engine$' 20 || { cat "$workdir/show.log"; fail "no window titled 'halvekin engine'"; }
-    title=
-    for _ in $(seq 200); do
-        title=$(xdotool getwindowname "$window" 2>/dev/null)
-        case "$title" in ''|*[!0-9]*) sleep 0.1 ;; *) break ;; esac
-    done
-    case "$title" in ''|*[!0-9]*) fail "title never became a frame count (last: '$title')" ;; esac
-    echo "title after start: $title"
-    # --sync can wait forever for a focus event that never comes (once in CI): bounded.
-    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
-    xdotool key --clearmodifiers "$keys"
-    wait_for_exit "$show_pid" || fail "$keys did not end the show"
+    wait_for_window '^halvekin engine$' 20
+    # The creation title stays up through start-up and the first second of frames.
+    wait_until 60 "the title to become a frame count (the show's first second of frames)" title_is_frame_count
+    echo "$step: title after start: $(window_title)"
+    focus_window
+    xdo key --clearmodifiers "$keys" || fail "xdotool could not type $keys"
+    wait_for_exit "$show_pid" 15 "$keys"
     show_pid=
-    [ "$status" -eq 0 ] || { cat "$workdir/show.log"; fail "exit status $status after $keys"; }
-    echo "$keys ended the show with status 0"
+    [ "$status" -eq 0 ] || fail "exit status $status after $keys"
+    echo "$step: $keys ended the show with status 0"
     [ "$expected_line" = closed ] && return
     [ "$(wc -l <"$workdir/show.log")" -eq 1 ] && grep -q "$expected_line" "$workdir/show.log" \
-        || { cat "$workdir/show.log"; fail "expected one line saying '$expected_line'"; }
+        || fail "expected one line saying '$expected_line'"
 }
 
 # A sound device that does not exist: the sound library's own complaints stay out.

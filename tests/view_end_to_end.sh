@@ -4,6 +4,11 @@
 # following every move; a frame saved with S after all that moving about, in a
 # window of another size, is byte for byte the capture tool's frame of the same
 # millisecond. Bad options and a missing music.mp3 each give one line.
+#
+# Every wait is bounded (tests/end_to_end_common.sh), the whole script at 420 s,
+# below its CTest timeout. On a quiet machine it takes about 40 s; the viewer's
+# title comes with its first frame, after the start-up behind it, which takes
+# several times longer when the processors are shared.
 set -u
 view=$(realpath "$1")
 capture=$(realpath "$2")
@@ -17,50 +22,48 @@ cleanup() {
     rm -rf "$workdir"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$workdir/view.err" ] && sed 's/^/  stderr: /' "$workdir/view.err"
-    exit 1
-}
+. "$(dirname "$0")/end_to_end_common.sh"
+script_bound 420
+program_logs="$workdir/view.out $workdir/view.err"
 
 # A screen larger than the window, so that the window can grow.
-. "$(dirname "$0")/end_to_end_common.sh"
 start_virtual_display 1280x1024x24
 SDL_AUDIODRIVER=dummy
 export SDL_AUDIODRIVER
 
 # Starts the viewer in the work directory with the given options and waits for its
-# window; window holds its id.
+# window, which takes its title with the first frame; window holds its id.
 start_view() {
+    step="halvekin-view $*"
+    window=
     (cd "$workdir" && exec "$view" "$@") >"$workdir/view.out" 2>"$workdir/view.err" &
     view_pid=$!
-    window=
-    for _ in $(seq 600); do
-        window=$(xdotool search --name '^halvekin-view \|' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        kill -0 "$view_pid" 2>/dev/null || fail "the viewer ended at start"
-        sleep 0.05
-    done
-    [ -n "$window" ] || fail "no halvekin-view window"
-    # --sync can wait forever for a focus event that never comes: bounded.
-    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+    wait_until 60 "the viewer's window and first frame" view_window_or_end
+    kill -0 "$view_pid" 2>/dev/null || fail "the viewer ended at start"
+    focus_window
 }
 
-title() { xdotool getwindowname "$window" 2>/dev/null; }
+view_window_or_end() {
+    find_window '^halvekin-view \|' || ! kill -0 "$view_pid" 2>/dev/null
+}
 
-# Waits until the title matches the pattern (a shell pattern; a prefix will do).
+title() { window_title; }
+
+title_matches() {
+    # shellcheck disable=SC2254
+    case "$(title)" in $1*) return 0 ;; *) return 1 ;; esac
+}
+
+# Waits until the title matches the pattern (a shell pattern; a prefix will do)
+# after what was done, $2.
 expect_title() {
-    for _ in $(seq 300); do
-        # shellcheck disable=SC2254
-        case "$(title)" in $1*) echo "title: $(title)"; return 0 ;; esac
-        sleep 0.05
-    done
-    fail "after $2 the title is '$(title)', not '$1...'"
+    wait_until 10 "the title '$1...' after $2" title_matches "$1"
+    echo "title: $(title)"
 }
 
 # Presses a key and waits for the title it should bring.
 press() {
-    xdotool key --clearmodifiers "$1"
+    xdo key --clearmodifiers "$1" || fail "xdotool could not type $1"
     expect_title "halvekin-view | $2" "$1"
 }
 
@@ -69,7 +72,7 @@ title_ms() { title | sed -n 's/^halvekin-view | \([0-9]*\) ms.*/\1/p'; }
 
 # Waits for the viewer to end; status holds its exit status.
 wait_for_end() {
-    wait_for_exit "$view_pid" || fail "$1 did not end the viewer"
+    wait_for_exit "$view_pid" 10 "$1"
     view_pid=
 }
 
@@ -108,20 +111,21 @@ press Next "26251 ms"
 press period "26267 ms"
 press period "26283 ms"
 press period "26299 ms | paused | crossfade twisting_cloud_tunnel -> sculpture_on_rings (mode 1)"
-timeout 5 xdotool windowsize --sync "$window" 1000 500 2>/dev/null || xdotool windowsize "$window" 1000 500
-sleep 0.5
-xdotool key --clearmodifiers Tab s
-for _ in $(seq 100); do [ -f "$workdir/frame-0026299.png" ] && break; sleep 0.05; done
-[ -f "$workdir/frame-0026299.png" ] || fail "S wrote no frame-0026299.png"
-grep -qx "frame-0026299.png" "$workdir/view.out" || fail "S did not say what it wrote"
-xdotool key --clearmodifiers Escape
+timeout 5 xdotool windowsize --sync "$window" 1000 500 2>/dev/null || xdo windowsize "$window" 1000 500
+window_is_1000x500() { xdo getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 1000x500'; }
+wait_until 10 "the window to become 1000 x 500" window_is_1000x500
+xdo key --clearmodifiers Tab s
+wait_until 10 "S to write frame-0026299.png" grep -qx "frame-0026299.png" "$workdir/view.out"
+[ -f "$workdir/frame-0026299.png" ] || fail "S said it wrote frame-0026299.png, which is not there"
+xdo key --clearmodifiers Escape
 wait_for_end Escape
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
 [ -s "$workdir/view.err" ] && fail "the viewer complained"
 echo "Escape ended the viewer with status 0"
 
 mkdir "$workdir/capture"
-(cd "$workdir" && exec "$capture" --at 26299 --out capture/) >/dev/null || fail "halvekin-capture failed"
+step="halvekin-capture --at 26299"
+(cd "$workdir" && exec timeout 60 "$capture" --at 26299 --out capture/) >/dev/null || fail "halvekin-capture failed"
 cmp "$workdir/frame-0026299.png" "$workdir/capture/frame-0026299.png" \
     || fail "the viewer's frame-0026299.png is not the capture's"
 echo "S saved the capture's own frame-0026299.png"
@@ -131,19 +135,20 @@ echo "S saved the capture's own frame-0026299.png"
 rm "$workdir/music.mp3"
 start_view --loop 1000:1500 --start 1400 --frame-log times.tsv
 expect_title "halvekin-view | 1" "--loop 1000:1500 --start 1400"
-wrapped=
+# Three wraps: at least 1.5 s of show time played round the loop.
+wraps=0
 previous=$(title_ms)
-for _ in $(seq 60); do
-    sleep 0.05
+wrapped_three_times() {
     now=$(title_ms)
-    [ -n "$now" ] || continue
+    [ -n "$now" ] || return 1
     [ "$now" -ge 1000 ] && [ "$now" -le 1500 ] || fail "the loop 1000:1500 played at $now ms"
-    [ "$now" -lt "$previous" ] && wrapped=yes
+    [ "$now" -lt "$previous" ] && wraps=$((wraps + 1))
     previous=$now
-done
-[ -n "$wrapped" ] || fail "the loop never wrapped"
-echo "the loop wrapped from 1500 to 1000"
-xdotool key --clearmodifiers Escape
+    [ "$wraps" -ge 3 ]
+}
+wait_until 20 "the loop to wrap from 1500 to 1000 three times" wrapped_three_times
+echo "the loop wrapped from 1500 to 1000 three times"
+xdo key --clearmodifiers Escape
 wait_for_end Escape
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
 [ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "playing without music: music.mp3: cannot be read" "$workdir/view.err" \
@@ -151,22 +156,23 @@ wait_for_end Escape
 echo "no music.mp3: one line"
 [ "$(head -n 1 "$workdir/times.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tentry')" ] || fail "times.tsv has no header"
 logged=$(awk -F '\t' 'NR > 1 && $1 >= 1000 && $1 <= 1500 && $2 > 0 && $3 > 0 && $4 == "caustic_sea"' "$workdir/times.tsv" | wc -l)
-[ "$logged" -ge 20 ] && [ "$logged" -eq "$(($(wc -l <"$workdir/times.tsv") - 1))" ] \
+[ "$logged" -ge 10 ] && [ "$logged" -eq "$(($(wc -l <"$workdir/times.tsv") - 1))" ] \
     || fail "times.tsv: $logged good frames of $(($(wc -l <"$workdir/times.tsv") - 1))"
 grep -q "^caustic_sea  *1[0-9]*-1[0-9]* .* [0-9.]*  *[0-9.]*$" "$workdir/view.out" && grep -q "cpu worst/median$" "$workdir/view.out" \
     || fail "no frame-time table with processor times: $(cat "$workdir/view.out")"
 echo "--frame-log: $logged frames in times.tsv and their table"
 
 # 3. Bad options: one line and status 2, no window.
+step="bad options"
 for bad in "--loop 5:3" "--start soon" "--scale 0" "--frobnicate"; do
     # shellcheck disable=SC2086
-    "$view" $bad >"$workdir/view.out" 2>"$workdir/view.err"
+    timeout 10 "$view" $bad >"$workdir/view.out" 2>"$workdir/view.err"
     status=$?
     [ "$status" -eq 2 ] || fail "$bad: exit status $status, not 2"
     [ "$(wc -l <"$workdir/view.err")" -eq 1 ] || fail "$bad: not one line"
 done
 echo "bad options: one line and status 2"
-"$view" --frame-log "$workdir/no/such/dir/times.tsv" >"$workdir/view.out" 2>"$workdir/view.err"
+timeout 10 "$view" --frame-log "$workdir/no/such/dir/times.tsv" >"$workdir/view.out" 2>"$workdir/view.err"
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "cannot write" "$workdir/view.err" \
     || fail "an unwritable --frame-log: status $status, $(cat "$workdir/view.err")"

@@ -4,9 +4,10 @@
 # median, 95th percentile and worst frame and worst / median, in wall-clock and in
 # processor time. The music plays into SDL's dummy audio device, which takes it at
 # the pace of a sound card: decoding it costs what it costs with sound.
-# The whole show takes 400 s and closes itself; SECONDS closes it earlier (counted
-# from launch, start-up included; 0 for the whole show). LOG keeps the frame log,
-# for halvekin-frame-times.
+# The whole show takes 400 s and closes itself; SECONDS closes it earlier: that many
+# seconds after its title first gives a frame count (one second into the show,
+# however long start-up took; 0 for the whole show). LOG keeps the frame log, for
+# halvekin-frame-times. Needs Xvfb and xdotool.
 # Nothing here passes or fails on a figure.
 #   show_on_display.sh BUILD_DIR [SECONDS [LOG]]
 set -eu
@@ -37,12 +38,31 @@ export DISPLAY
 
 cd "$workdir"
 # SIGTERM closes the show as its window's close button does: the log is written.
+# timeout passes on the SIGTERM it is sent.
+timeout -s TERM 420 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$build/tools/libhalvekin-present-clock.so" \
+    HALVEKIN_PRESENT_LOG="$workdir/frames.tsv" "$build/halvekin" 2>"$workdir/show.err" &
+show_pid=$!
+if [ -n "$seconds" ]; then
+    # Start-up takes seconds, many more when the processors are shared: the stretch
+    # is counted from the show's first frames, not from launch.
+    counting=
+    deadline=$(($(date +%s) + 90))
+    while [ "$(date +%s)" -lt "$deadline" ] && kill -0 "$show_pid" 2>/dev/null; do
+        if [ -n "$(timeout 10 xdotool search --name '^[0-9]+$' 2>/dev/null)" ]; then
+            counting=yes
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$counting" ] || { kill "$show_pid" 2>/dev/null; fail "no frame count in the show's title within 90 s: $(cat "$workdir/show.err")"; }
+    sleep "$seconds"
+    kill -TERM "$show_pid" 2>/dev/null
+fi
 status=0
-timeout -s TERM "${seconds:-420}" env SDL_AUDIODRIVER=dummy LD_PRELOAD="$build/tools/libhalvekin-present-clock.so" \
-    HALVEKIN_PRESENT_LOG="$workdir/frames.tsv" "$build/halvekin" 2>"$workdir/show.err" || status=$?
+wait "$show_pid" || status=$?
 case $status in
 0) ;;
-124) [ -n "$seconds" ] || fail "the show did not close itself within 420 s" ;;
+124) fail "the show did not close itself within 420 s" ;;
 *) fail "the show ended with status $status: $(cat "$workdir/show.err")" ;;
 esac
 [ -s frames.tsv ] || fail "the show presented no frame after starting its clock: $(cat "$workdir/show.err")"
