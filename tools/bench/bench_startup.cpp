@@ -26,6 +26,7 @@
 #include "assets/resources.h"
 #include "child_process.h"
 #include "command_line.h"
+#include "common/frame_times.h"
 #include "assets/texture_registry.h"
 #include "host/host.h"
 #include "host/start_show.h"
@@ -97,11 +98,6 @@ double floor_once(const std::vector<Picture>& pictures)
 
 namespace fs = std::filesystem;
 
-// The show's start-up as a user sees it, in ms from the process's start.
-struct ExecTimes {
-    double loading_ms, first_frame_ms;
-};
-
 // Ways the show is started from exec: where it draws, and whether it rehearses.
 struct ExecSetting {
     const char* label;
@@ -166,21 +162,16 @@ std::optional<std::string> start_xvfb(ChildProcess& xvfb, std::string& why)
     return ":" + number;
 }
 
-// The present clock's first line: "# from exec: loading picture A ms, first frame B ms".
-std::optional<ExecTimes> read_exec_times(const fs::path& log)
+// The start-up the present clock logged on its first line.
+std::optional<StartUpTimes> read_exec_times(const fs::path& log)
 {
     std::ifstream in(log);
     std::string line;
-    ExecTimes t{};
-    if (!std::getline(in, line) ||
-        std::sscanf(line.c_str(), "# from exec: loading picture %lf ms, first frame %lf ms", &t.loading_ms,
-                    &t.first_frame_ms) != 2)
-        return std::nullopt;
-    return t;
+    return std::getline(in, line) ? parse_start_up_line(line) : std::nullopt;
 }
 
 // One start-up of the show, closed by the present clock after its first frame.
-std::optional<ExecTimes> time_show_once(const ExecPaths& paths, const ExecSetting& setting,
+std::optional<StartUpTimes> time_show_once(const ExecPaths& paths, const ExecSetting& setting,
                                         const std::string& display, const fs::path& log, std::string& why)
 {
     fs::remove(log);
@@ -209,7 +200,7 @@ std::optional<ExecTimes> time_show_once(const ExecPaths& paths, const ExecSettin
         why = "the show presented no first frame within " + std::to_string(show_wait_ms / 1000) + " s";
         return std::nullopt;
     }
-    const std::optional<ExecTimes> times = read_exec_times(log);
+    const std::optional<StartUpTimes> times = read_exec_times(log);
     if (!times)
         why = "the show (" + std::string(setting.label) + ") ended with status " + std::to_string(*status) +
               " without logging its start-up";

@@ -53,20 +53,6 @@ std::optional<LoggedFrame> parse_frame(const std::string& line)
     return frame;
 }
 
-// The present clock's "# from exec: loading picture A ms, first frame B ms", as a
-// line to print; nothing for any other line.
-std::optional<std::string> start_up_line(const std::string& line)
-{
-    double loading_ms = 0, first_frame_ms = 0;
-    if (std::sscanf(line.c_str(), "# from exec: loading picture %lf ms, first frame %lf ms", &loading_ms,
-                    &first_frame_ms) != 2)
-        return std::nullopt;
-    char text[160];
-    std::snprintf(text, sizeof text, "from exec: the loading picture after %.0f ms, the first frame after %.0f ms",
-                  loading_ms, first_frame_ms);
-    return text;
-}
-
 int run(int argc, char** argv)
 {
     const command_line::Parsed parsed = command_line::parse(program, argc, argv);
@@ -78,8 +64,9 @@ int run(int argc, char** argv)
         return command_line::failure(program, "cannot read " + path);
     std::string line;
     std::getline(log, line); // the header, or the start-up line before it
-    if (const std::optional<std::string> start_up = start_up_line(line)) {
-        std::printf("%s\n", start_up->c_str());
+    if (const std::optional<StartUpTimes> start_up = parse_start_up_line(line)) {
+        std::printf("from exec: the loading picture after %.0f ms, the first frame after %.0f ms\n",
+                    start_up->loading_ms, start_up->first_frame_ms);
         std::getline(log, line);
     }
     std::vector<FrameTimeRow> rows;
