@@ -88,6 +88,7 @@ std::vector<Case> all_cases()
         {"halvekin-bench-startup", {"--runs", "two"}, 2, "", "--runs expects a whole number from 1 to 1000, not 'two'"},
         {"halvekin-bench-startup", {"--runs=5x"}, 2, "", "not '5x'"},
         {"halvekin-bench-startup", {"--runs"}, 2, "", "option --runs needs a value (see --help)"},
+        {"halvekin-bench-startup", {"--exec-runs=101"}, 2, "", "--exec-runs expects a whole number from 0 to 100, not '101'"},
         {"halvekin-capture", {}, 2, "", "halvekin-capture: nothing to do: give --at, --from and --to, or --bench (see --help)"},
         {"halvekin-capture", {"--at=400002", "--stats"}, 2, "", "--at expects a whole number from 0 to 400001, not '400002'"},
         {"halvekin-capture", {"--stats", "--at", "400002"}, 2, "", "--at expects a whole number from 0 to 400001, not '400002'"},

@@ -44,6 +44,7 @@ bool platform_init(const char**)
 
 void platform_shutdown() {}
 void platform_ready_frame_memory() {}
+void platform_wait_frame_memory() {}
 void platform_hide_cursor() {}
 
 bool platform_create_window(const char* title, int, int, int, int, const char** why)

@@ -33,7 +33,7 @@ const ::testing::Environment* const environment = ::testing::AddGlobalTestEnviro
 
 } // namespace
 
-std::string start_show_in_scratch_directory(const char* music_bytes, size_t music_size)
+std::string start_show_in_scratch_directory(const char* music_bytes, size_t music_size, Rehearsal rehearsal)
 {
     const fs::path dir = fs::temp_directory_path() / ("halvekin-startup-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -48,7 +48,7 @@ std::string start_show_in_scratch_directory(const char* music_bytes, size_t musi
     if (depth > 0) // a second start-up in one process: one saved texture state only
         glPopAttrib();
     testing::internal::CaptureStderr();
-    start_show(Rehearsal::skip);
+    start_show(rehearsal);
     const std::string err = testing::internal::GetCapturedStderr();
     fs::current_path(previous);
     fs::remove_all(dir);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/start_show.h"
+
 // The pixel at x from the left, y from the top of the 800 × 600 frame.
 std::array<uint8_t, 4> pixel_at(int x, int y);
 // Clears to black, resets the matrices to the identity and pushes the modelview
@@ -17,8 +19,10 @@ std::array<uint8_t, 4> pixel_at(int x, int y);
 void begin_test_frame();
 void end_test_frame();
 // Runs start_show in a scratch working directory (holding music.mp3 with the given
-// bytes, if any), from a fresh generator and luminance slot; returns its stderr.
-std::string start_show_in_scratch_directory(const char* music_bytes, size_t music_size);
+// bytes, if any), from a fresh generator and luminance slot, without the rehearsal
+// unless asked; returns its stderr.
+std::string start_show_in_scratch_directory(const char* music_bytes, size_t music_size,
+                                            Rehearsal rehearsal = Rehearsal::skip);
 // The show's content loaded once in this process, for tests that draw with it.
 void ensure_show_loaded();
 

@@ -106,4 +106,29 @@ TEST(Heap, ReadyingTheHeapChangesNoByteOfIt)
             ASSERT_EQ(live[k][i], static_cast<unsigned char>(i * 31 + k)) << "buffer " << k << ", byte " << i;
 }
 
+// Readied in halves, with a frame allocated and written in between while the
+// heap's pages are being written on another thread: every byte the frame wrote
+// is still there, and the heap ends up mapped in as when readied at once.
+TEST(Heap, AFrameDrawnWhileTheHeapIsReadiedKeepsEveryByte)
+{
+    SKIP_UNDER_SANITIZER;
+    keep_freed_memory();
+    start_readying_heap_for_frames();
+    constexpr size_t block_bytes = 64 << 10;
+    std::vector<unsigned char*> blocks;
+    for (size_t k = 0; k < 256; ++k) {
+        blocks.push_back(static_cast<unsigned char*>(std::malloc(block_bytes)));
+        for (size_t i = 0; i < block_bytes; ++i)
+            blocks.back()[i] = static_cast<unsigned char>(i * 7 + k);
+    }
+    finish_readying_heap_for_frames();
+    for (size_t k = 0; k < blocks.size(); ++k)
+        for (size_t i = 0; i < block_bytes; ++i)
+            ASSERT_EQ(blocks[k][i], static_cast<unsigned char>(i * 7 + k)) << "block " << k << ", byte " << i;
+    for (unsigned char* b : blocks)
+        std::free(b);
+    const HeapSize ready = heap_size();
+    EXPECT_GE(ready.resident_kb, ready.size_kb - 64) << "every page mapped in";
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The show timed on a virtual display for a few seconds by show_on_display.sh: the
-# preloaded present clock logs the frames presented after the show clock starts,
+# preloaded present clock logs the start-up (exec to the loading picture and to the
+# first frame) and the frames presented after the show clock starts,
 # with show times that start at the show's first frames (not at the program's
 # start) and rise frame by frame; the table puts them under the caustic sea with
 # processor times beside them. halvekin-frame-times refuses a malformed log,
@@ -15,11 +16,20 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$script" "$build" 8 "$workdir/frames.tsv" >"$workdir/table.txt" 2>"$workdir/err.txt" \
     || fail "show_on_display.sh failed: $(cat "$workdir/err.txt")"
-[ "$(head -n 1 "$workdir/frames.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tminor_faults\tmajor_faults')" ] \
+# The start-up line: from the process's start to the loading picture, then to the
+# first frame, later.
+start_up=$(head -n 1 "$workdir/frames.tsv")
+echo "$start_up" | awk '{ exit !($0 ~ /^# from exec: loading picture [0-9.]+ ms, first frame [0-9.]+ ms$/ && $6 > 0 && $10 > $6) }' \
+    || fail "no start-up line in the log: $start_up"
+grep -q "^from exec: the loading picture after [0-9]* ms, the first frame after [0-9]* ms$" "$workdir/table.txt" \
+    || fail "the table does not give the start-up: $(head -n 2 "$workdir/table.txt")"
+echo "$start_up"
+tail -n +2 "$workdir/frames.tsv" >"$workdir/rows.tsv"
+[ "$(head -n 1 "$workdir/rows.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tminor_faults\tmajor_faults')" ] \
     || fail "no header in the log"
 summary=$(awk -F '\t' 'NR == 2 { first = $1 }
-    NR > 1 { if ($1 <= last && NR > 2 || $2 <= 0 || $3 < 0 || $4 !~ /^[0-9]+$/ || $5 !~ /^[0-9]+$/) bad = NR; last = $1; n++ }
-    END { print n + 0, first + 0, last + 0, bad + 0 }' "$workdir/frames.tsv")
+    NR > 1 { if ($1 <= last && NR > 2 || $2 <= 0 || $3 < 0 || $4 !~ /^[0-9]+$/ || $5 !~ /^[0-9]+$/) bad = NR + 1; last = $1; n++ }
+    END { print n + 0, first + 0, last + 0, bad + 0 }' "$workdir/rows.tsv")
 read -r frames first last bad <<END
 $summary
 END

@@ -254,7 +254,8 @@ std::vector<uint8_t> frame_at(uint32_t ms)
 }
 
 struct StateProbe {
-    GLint attrib_depth, matrix_mode, active_unit, texture, depth_test, blend, blend_src, blend_dst;
+    GLint attrib_depth, matrix_mode, active_unit, texture, depth_test, blend, blend_src, blend_dst, scissor_test;
+    std::array<GLint, 4> scissor_box, viewport;
     std::array<GLfloat, 16> modelview, projection;
     uint32_t clock;
     float shake;
@@ -272,6 +273,9 @@ StateProbe probe_state()
     p.blend = glIsEnabled(GL_BLEND);
     glGetIntegerv(GL_BLEND_SRC, &p.blend_src);
     glGetIntegerv(GL_BLEND_DST, &p.blend_dst);
+    p.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, p.scissor_box.data());
+    glGetIntegerv(GL_VIEWPORT, p.viewport.data());
     glGetFloatv(GL_MODELVIEW_MATRIX, p.modelview.data());
     glGetFloatv(GL_PROJECTION_MATRIX, p.projection.data());
     p.clock = show_ms;
@@ -295,12 +299,33 @@ TEST_F(StartUp, TheRehearsalLeavesTheStateAndTheFramesAsTheyWere)
         before.push_back(frame_at(ms));
     show_ms = 12'345;
     shake_factor = 0.5f;
+    glScissor(3, 5, 7, 11); // the rehearsal draws through a scissor of its own
     const StateProbe state = probe_state();
     rehearse_every_state();
     EXPECT_TRUE(probe_state() == state);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(pixel_at(400, 300), (std::array<uint8_t, 4>{0, 0, 0, pixel_at(400, 300)[3]}));
     EXPECT_EQ(pixel_at(10, 10), (std::array<uint8_t, 4>{0, 0, 0, pixel_at(10, 10)[3]}));
     for (size_t k = 0; k < std::size(times); ++k)
         EXPECT_TRUE(frame_at(times[k]) == before[k]) << "frame at " << times[k] << " ms";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The show's first presented frame is its first frame: drawn after a start-up
+// with the rehearsal (a scissored pass over every schedule window, copies into the
+// crossfade's and the scenes' textures, the heap readied) it is byte for byte the
+// frame drawn after a start-up without it.
+TEST_F(StartUp, TheFirstFrameAfterTheRehearsalIsTheFrameWithoutIt)
+{
+    // Frames start from what the frame before left: both follow the same one.
+    start_show_in_scratch_directory(nullptr, 0, Rehearsal::skip);
+    frame_at(1);
+    start_show_in_scratch_directory(nullptr, 0, Rehearsal::skip);
+    const std::vector<uint8_t> alone = frame_at(1);
+    start_show_in_scratch_directory(nullptr, 0, Rehearsal::every_state);
+    const std::vector<uint8_t> rehearsed = frame_at(1);
+    const auto lit = std::count_if(alone.begin(), alone.end(), [](uint8_t c) { return c > 16; });
+    EXPECT_GT(lit, std::ptrdiff_t(alone.size() / 4)) << "the first frame shows the scene, not black";
+    EXPECT_TRUE(rehearsed == alone);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -4,7 +4,9 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <string_view>
 
 #include "host/show_clock.h"
 #include "host/start_show.h"
@@ -120,6 +122,14 @@ void enter_show_mode()
         display_mode_refused = true;
         init_gl_context(32, show_width, show_height);
     }
+}
+
+// The show rehearses behind its loading picture unless HALVEKIN_REHEARSAL is
+// "skip": halvekin-bench-startup times its start-up both ways.
+Rehearsal rehearsal_asked()
+{
+    const char* asked = std::getenv("HALVEKIN_REHEARSAL");
+    return asked && std::string_view(asked) == "skip" ? Rehearsal::skip : Rehearsal::every_state;
 }
 
 } // namespace
@@ -241,7 +251,7 @@ int host_main()
         if (!context_ready)
             continue;
         if (!show_started) {
-            start_show(Rehearsal::every_state);
+            start_show(rehearsal_asked());
             start_show_clock();
             show_started = true;
         }

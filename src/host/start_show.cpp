@@ -132,8 +132,9 @@ void load_show(Rehearsal rehearsal)
     glPushAttrib(GL_TEXTURE_BIT);
     set_resting_state();
     if (rehearsal == Rehearsal::every_state) {
+        platform_ready_frame_memory(); // its pages written beside the rehearsal
         rehearse_every_state();
-        platform_ready_frame_memory();
+        platform_wait_frame_memory();
     }
 }
 

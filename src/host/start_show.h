@@ -5,9 +5,9 @@
 
 // Whether start-up also draws every state combination once behind the loading
 // picture (rehearse_every_state) and makes the frames' memory ready
-// (platform_ready_frame_memory), so that no frame of the show waits for the driver
-// to build one or for the system to map memory; tools that draw single frames
-// skip it.
+// (platform_ready_frame_memory, its pages written while the rehearsal draws), so
+// that no frame of the show waits for the driver to build one or for the system
+// to map memory; tools that draw single frames skip it.
 enum class Rehearsal { skip, every_state };
 
 // Runs once, on the first loop pass after the context exists: load_show, then

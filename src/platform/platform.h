@@ -50,9 +50,12 @@ struct PlatformEvent {
 bool platform_init(const char** why);
 // Releases what platform_init and the window took; safe to call more than once.
 void platform_shutdown();
-// Once loading is done: makes ready now the memory the frames will take and give
-// back, so that no frame waits for the system to map it.
+// Once loading is done: makes ready the memory the frames will take and give
+// back, so that no frame waits for the system to map it. The work may go on in the
+// background until platform_wait_frame_memory, which returns once it is done;
+// drawing in between is allowed.
 void platform_ready_frame_memory();
+void platform_wait_frame_memory();
 
 void platform_hide_cursor();
 

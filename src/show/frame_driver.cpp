@@ -106,11 +106,23 @@ void restore_snapshot(const FrameSnapshot& s)
 // A fade frame, and a glitch burst in its opaque part and in its fading part.
 constexpr uint32_t rehearsed_overlay_times[] = {16'001, 233'501, 234'201};
 
+// A crossfade draws the scenes of the windows on either side of it, which are
+// rehearsed alone; of the 21 crossfades only these build state combinations no
+// scene window does: the first (the copy and the blend) and the one into
+// circle_stars, which starts from sea_starfield's state. Counted as the driver's
+// shader compiles: 53 in a rehearsal of every window or of the scene windows with
+// these two, then in both cases 1 (at 283 751, as with the rehearsal at full size)
+// when every window's first frame was drawn again; without the second crossfade, 2.
+// The crossfades are the rehearsal's dearest frames: this takes 45 % off its
+// processor time.
+constexpr uint32_t rehearsed_crossfade_times[] = {26'251, 148'751};
+
 std::vector<uint32_t> rehearsal_times()
 {
     std::vector<uint32_t> times;
     for (const ScheduleEntry& entry : scene_schedule)
-        times.push_back(entry.first);
+        if (!is_crossfade(entry) || std::ranges::count(rehearsed_crossfade_times, entry.first))
+            times.push_back(entry.first);
     times.insert(times.end(), std::begin(rehearsed_overlay_times), std::end(rehearsed_overlay_times));
     return times;
 }
@@ -165,8 +177,21 @@ void rehearse_every_state()
 {
     const uint32_t clock = show_ms;
     const float shake = shake_factor;
+    // The driver builds a state combination's code when a draw first uses it, however
+    // few pixels it then fills: a scissor of one pixel keeps the frames' filling
+    // (most of the rehearsal's time at full size) out. The copies into textures
+    // ignore the scissor and still copy 512 x 512. No scene sets a scissor, and each
+    // frame keeps the one it found; it is taken back by hand, as this Mesa's
+    // glPopAttrib leaves the scissor test as it is when another push and pop came
+    // between (the crossfades' saved texture state).
+    std::array<GLint, 4> scissor_box{}; // x, y, width, height in pixels
+    glGetIntegerv(GL_SCISSOR_BOX, scissor_box.data());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
     for (uint32_t ms : rehearsal_times())
         draw_frame(ms);
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(scissor_box[0], scissor_box[1], scissor_box[2], scissor_box[3]);
     show_ms = clock;
     shake_factor = shake;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -14,11 +14,14 @@
 // from the state start-up left, so that a frame is the same whatever frame was
 // drawn before it.
 bool draw_frame(uint32_t ms);
-// Draws, before the show clock starts, one frame of every schedule window (each
-// scene and each crossfade at its first millisecond), a fade and both parts of a
-// glitch burst into the back buffer, so that the driver builds every state
-// combination the show draws with now and not on the first frame that needs it.
-// The back buffer is cleared afterwards (present nothing until the first real
-// frame), and every piece of GL state, the matrices, the saved texture state and
-// the frame globals are as before the call.
+// Draws, before the show clock starts, the first frame of every scene window and
+// of the crossfades that draw a state combination of their own, a fade and both
+// parts of a glitch burst into the back buffer, so that the driver builds every
+// state combination the show draws with now and not on the first frame that
+// needs it.
+// The frames are drawn through a scissor of one pixel: every draw, copy and state
+// of a frame happens, but next to no pixel is filled. The back buffer is cleared
+// afterwards (present nothing until the first real frame), and every piece of GL
+// state (the scissor's included), the matrices, the saved texture state and the
+// frame globals are as before the call.
 void rehearse_every_state();

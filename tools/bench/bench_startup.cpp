@@ -2,19 +2,31 @@
 // 150 pictures of the registry, the loading picture and the crossfade's target,
 // building the 21 meshes) on Mesa's offscreen context, against the
 // floor for that work measured in the same run: copying the same resource bytes
-// and uploading the same pixels with one glTexImage2D each.
+// and uploading the same pixels with one glTexImage2D each. Then what a user waits
+// for: the show itself started again and again, on a virtual display (Xvfb) and on
+// SDL's offscreen driver, with and without its rehearsal, timed from its exec to
+// its loading picture and to its first frame by the present clock preloaded into it.
 #include <GL/gl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/resources.h"
+#include "child_process.h"
 #include "command_line.h"
+#include "common/frame_times.h"
 #include "assets/texture_registry.h"
 #include "host/host.h"
 #include "host/start_show.h"
@@ -84,14 +96,166 @@ double floor_once(const std::vector<Picture>& pictures)
     return now_ms() - start;
 }
 
+namespace fs = std::filesystem;
+
+// Ways the show is started from exec: where it draws, and whether it rehearses.
+struct ExecSetting {
+    const char* label;
+    bool on_display;
+    bool rehearsal;
+};
+
+constexpr ExecSetting exec_settings[] = {
+    {"display, rehearsal", true, true},
+    {"display, no rehearsal", true, false},
+    {"offscreen, rehearsal", false, true},
+    {"offscreen, no rehearsal", false, false},
+};
+
+// Bounds of the waits for the children, in ms: Xvfb saying its display, one
+// start-up of the show up to its first frame and its close.
+constexpr int xvfb_wait_ms = 10'000;
+constexpr int show_wait_ms = 60'000;
+
+// The show and the present clock, where the build puts them: the show one folder
+// up from this program, the library beside it.
+struct ExecPaths {
+    fs::path show, present_clock;
+};
+
+std::optional<ExecPaths> exec_paths(std::string& why)
+{
+    std::error_code ec;
+    const fs::path tools = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    const ExecPaths paths = {tools.parent_path() / "halvekin", tools / "libhalvekin-present-clock.so"};
+    for (const fs::path& p : {paths.show, paths.present_clock})
+        if (ec || !fs::is_regular_file(p, ec)) {
+            why = "no " + p.string();
+            return std::nullopt;
+        }
+    return paths;
+}
+
+// A virtual display of the show's size; its name (":N") once Xvfb says it on its
+// standard output, or nothing.
+std::optional<std::string> start_xvfb(ChildProcess& xvfb, std::string& why)
+{
+    ChildOptions options;
+    options.capture_stdout = true;
+    options.quiet_stderr = true;
+    if (auto error = start_child({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                                 options, xvfb)) {
+        why = *error;
+        return std::nullopt;
+    }
+    std::string number;
+    pollfd out = {xvfb.stdout_fd, POLLIN, 0};
+    char c = 0;
+    while (poll(&out, 1, xvfb_wait_ms) == 1 && read(xvfb.stdout_fd, &c, 1) == 1 && c != '\n')
+        number += c;
+    if (c != '\n' || number.empty()) {
+        why = "Xvfb gave no display number within " + std::to_string(xvfb_wait_ms / 1000) + " s";
+        kill(xvfb.pid, SIGTERM);
+        wait_child(xvfb);
+        return std::nullopt;
+    }
+    return ":" + number;
+}
+
+// The start-up the present clock logged on its first line.
+std::optional<StartUpTimes> read_exec_times(const fs::path& log)
+{
+    std::ifstream in(log);
+    std::string line;
+    return std::getline(in, line) ? parse_start_up_line(line) : std::nullopt;
+}
+
+// One start-up of the show, closed by the present clock after its first frame.
+std::optional<StartUpTimes> time_show_once(const ExecPaths& paths, const ExecSetting& setting,
+                                        const std::string& display, const fs::path& log, std::string& why)
+{
+    fs::remove(log);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", setting.on_display ? "x11" : "offscreen", 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("HALVEKIN_PRESENT_LOG", log.c_str(), 1);
+    setenv("HALVEKIN_PRESENT_FRAMES", "1", 1);
+    setenv("HALVEKIN_REHEARSAL", setting.rehearsal ? "every_state" : "skip", 1);
+    setenv("LD_PRELOAD", paths.present_clock.c_str(), 1);
+    ChildOptions options;
+    options.quiet_stderr = true;
+    ChildProcess show;
+    const std::optional<std::string> error = start_child({paths.show.string()}, options, show);
+    unsetenv("LD_PRELOAD"); // for the show alone
+    if (error) {
+        why = *error;
+        return std::nullopt;
+    }
+    std::optional<int> status;
+    for (int waited = 0; !(status = poll_child(show)) && waited < show_wait_ms; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!status) {
+        kill(show.pid, SIGKILL);
+        wait_child(show);
+        why = "the show presented no first frame within " + std::to_string(show_wait_ms / 1000) + " s";
+        return std::nullopt;
+    }
+    const std::optional<StartUpTimes> times = read_exec_times(log);
+    if (!times)
+        why = "the show (" + std::string(setting.label) + ") ended with status " + std::to_string(*status) +
+              " without logging its start-up";
+    return times;
+}
+
+// The show started runs times in every setting, the settings taken in turn so that
+// what else the machine does falls on all of them alike; the medians printed.
+void time_from_exec(int runs)
+{
+    std::string why;
+    const std::optional<ExecPaths> paths = exec_paths(why);
+    ChildProcess xvfb;
+    const std::optional<std::string> display = paths ? start_xvfb(xvfb, why) : std::nullopt;
+    if (!display) {
+        std::printf("from exec: not timed (%s)\n", why.c_str());
+        return;
+    }
+    char scratch_name[] = "/tmp/halvekin-bench-XXXXXX";
+    const fs::path scratch = mkdtemp(scratch_name) ? fs::path(scratch_name) : fs::temp_directory_path();
+    std::vector<std::vector<double>> loading(std::size(exec_settings)), first(std::size(exec_settings));
+    for (int r = 0; r < runs && why.empty(); ++r)
+        for (size_t k = 0; k < std::size(exec_settings) && why.empty(); ++k)
+            if (const auto t = time_show_once(*paths, exec_settings[k], *display, scratch / "frames.tsv", why)) {
+                loading[k].push_back(t->loading_ms);
+                first[k].push_back(t->first_frame_ms);
+            }
+    kill(xvfb.pid, SIGTERM);
+    wait_child(xvfb);
+    fs::remove_all(scratch);
+    if (!why.empty()) {
+        std::printf("from exec: not timed (%s)\n", why.c_str());
+        return;
+    }
+    std::printf("from exec (the show, music into a dummy device), medians over %d runs:\n", runs);
+    std::printf("  %-24s %16s %12s\n", "", "loading picture", "first frame");
+    for (size_t k = 0; k < std::size(exec_settings); ++k)
+        std::printf("  %-24s %13.0f ms %9.0f ms\n", exec_settings[k].label, median(loading[k]), median(first[k]));
+    for (size_t k = 0; k + 1 < std::size(exec_settings); k += 2)
+        std::printf("  first frame with / without the rehearsal, %s: %.2f\n",
+                    exec_settings[k].on_display ? "display" : "offscreen", median(first[k]) / median(first[k + 1]));
+}
+
 constexpr command_line::Option options[] = {
     {"runs", "N", "start-ups to time, 1 to 1000 (default 5); the medians are printed"},
+    {"exec-runs", "N",
+     "start-ups of the show itself to time from exec in each of its 4 settings, 0 to 100 (default 5)"},
 };
 
 const command_line::Program program = {
     "halvekin-bench-startup", "",
     "Times the show's start-up (decoding and uploading its pictures, building its meshes) on Mesa's offscreen\n"
-    "context, against the floor of copying the same bytes and uploading the same pixels.",
+    "context, against the floor of copying the same bytes and uploading the same pixels; then the show\n"
+    "itself (../halvekin) from exec to its loading picture and to its first frame, on Xvfb and offscreen,\n"
+    "with and without its rehearsal, timed by libhalvekin-present-clock.so beside this program.",
     options, 0, 0};
 
 int bench(int argc, char** argv)
@@ -103,6 +267,9 @@ int bench(int argc, char** argv)
     if (!runs_given)
         return command_line::usage_status;
     const int runs = int(*runs_given);
+    const auto exec_runs = command_line::integer_option(program, parsed, "exec-runs", 0, 100, 5);
+    if (!exec_runs)
+        return command_line::usage_status;
     if (!open_show_window("bench") || !context_ready)
         return command_line::failure(program, "no offscreen OpenGL context");
 
@@ -131,6 +298,8 @@ int bench(int argc, char** argv)
     std::printf("floor (copy of the resource bytes + one glTexImage2D a picture): median %.1f ms\n", f);
     std::printf("ratio: %.2f\n", s / f);
     platform_shutdown();
+    if (*exec_runs > 0)
+        time_from_exec(int(*exec_runs));
     return 0;
 }
 

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Every benchmark of the show in one run, its figures side by side: start-up
-# against its floor; a 10-second stretch at 60 fps captured into an MP4 and into
-# PNGs (rendering, encoding, the whole and the real-time factor); then every entry
-# of the scene schedule (median, worst and worst / median frame). Nothing here
-# passes or fails on a figure.
+# against its floor, and the show's own from exec to its loading picture and first
+# frame, on Xvfb and offscreen, with and without its rehearsal; a 10-second stretch
+# at 60 fps captured into an MP4 and into PNGs (rendering, encoding, the whole and
+# the real-time factor); then every entry of the scene schedule (median, worst and
+# worst / median frame). Nothing here passes or fails on a figure.
 #   benchmarks.sh BUILD_DIR
 set -eu
 build=$(realpath "$1")

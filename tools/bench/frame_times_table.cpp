@@ -26,7 +26,9 @@ const command_line::Program program = {
     "LOG is tab-separated with a header line; each further line gives a frame's show ms\n"
     "and frame ms, then optionally its processor ms and more columns, which are ignored\n"
     "(the entry is worked out again from the show ms). Both halvekin-view --frame-log\n"
-    "and libhalvekin-present-clock.so write such logs.\n",
+    "and libhalvekin-present-clock.so write such logs; the latter's first line, \"# from\n"
+    "exec: ...\", gives the time from the process's start to the loading picture and to\n"
+    "the first frame, printed before the table.\n",
 };
 
 struct LoggedFrame {
@@ -66,7 +68,12 @@ int run(int argc, char** argv)
     if (!log)
         return command_line::failure(program, "cannot read " + path);
     std::string line;
-    std::getline(log, line); // the header
+    std::getline(log, line); // the header, or the start-up line before it
+    if (const std::optional<StartUpTimes> start_up = parse_start_up_line(line)) {
+        std::printf("from exec: the loading picture after %.0f ms, the first frame after %.0f ms\n",
+                    start_up->loading_ms, start_up->first_frame_ms);
+        std::getline(log, line);
+    }
     std::vector<FrameTimeRow> rows;
     for (int number = 2; std::getline(log, line); ++number) {
         const std::optional<LoggedFrame> frame = parse_frame(line);

@@ -6,7 +6,13 @@
 // the processor time the process spent and the page faults it took in between
 // (minor: memory mapped in; major: read from disk):
 //   show_ms <tab> frame_ms <tab> cpu_ms <tab> minor_faults <tab> major_faults
-// which `halvekin-frame-times` puts under the entries of the scene schedule.
+// which `halvekin-frame-times` puts under the entries of the scene schedule. A
+// line before that header gives what a user waited for at start-up, from the
+// process's start (its fork: the exec follows within a millisecond) to the loading
+// picture's presentation and to the show's first frame's:
+//   # from exec: loading picture 312.0 ms, first frame 1204.5 ms
+// HALVEKIN_PRESENT_FRAMES=N closes the show (a SIGTERM, as its window's close button
+// does) once it has presented N frames, for halvekin-bench-startup.
 //
 // The show reads its clock once per frame, just before drawing it, and once when
 // the clock starts; those reads are the show program's own calls of SDL_GetTicks.
@@ -16,9 +22,13 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 struct SDL_Window;
@@ -39,6 +49,12 @@ size_t presented = 0;
 bool clock_started = false;
 uint32_t start_tick = 0, last_tick = 0;
 
+// On CLOCK_MONOTONIC, in ms: the process's start, the loading picture's
+// presentation (0 until then).
+double process_start_ms = 0, loading_picture_ms = 0;
+// Frames to present before closing the show; 0: as many as it draws.
+long frames_to_close_after = 0;
+
 // The address range of the show program's own loaded segments.
 uintptr_t program_begin = 0, program_end = 0;
 
@@ -47,6 +63,29 @@ double clock_ms(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The kernel gives a process's start in clock ticks since boot (field 22 of
+// /proc/self/stat, after the command name in parentheses, which may hold spaces),
+// 10 ms apart on Linux; that instant is moved onto CLOCK_MONOTONIC through
+// CLOCK_BOOTTIME, which counts from boot too. 0 when the file cannot be read.
+double read_process_start_ms()
+{
+    FILE* stat = std::fopen("/proc/self/stat", "r");
+    if (!stat)
+        return 0;
+    char text[1024] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[length] = 0;
+    const char* after_name = std::strrchr(text, ')');
+    unsigned long long start_ticks = 0;
+    // After the name: fields 3 (the state) to 21 skipped, 22 read.
+    constexpr const char* start_field = "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu";
+    if (!after_name || std::sscanf(after_name + 1, start_field, &start_ticks) != 1)
+        return 0;
+    const double since_start_ms = clock_ms(CLOCK_BOOTTIME) - double(start_ticks) * 1e3 / double(sysconf(_SC_CLK_TCK));
+    return clock_ms(CLOCK_MONOTONIC) - since_start_ms;
 }
 
 // The first object dl_iterate_phdr reports is the program itself.
@@ -96,13 +135,18 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
 {
     static const auto real = next_definition<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
     real(window);
-    if (!clock_started) // the loading picture, before the show clock starts
+    if (!clock_started) { // the loading picture, before the show clock starts
+        if (loading_picture_ms == 0)
+            loading_picture_ms = clock_ms(CLOCK_MONOTONIC);
         return;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     if (presentations && presented < max_presentations)
         presentations[presented++] = {last_tick - start_tick, clock_ms(CLOCK_MONOTONIC),
                                       clock_ms(CLOCK_PROCESS_CPUTIME_ID), usage.ru_minflt, usage.ru_majflt};
+    if (frames_to_close_after > 0 && long(presented) == frames_to_close_after)
+        std::raise(SIGTERM);
 }
 
 // The log's memory is taken when the library loads, before the show starts, mapped
@@ -117,6 +161,9 @@ __attribute__((constructor)) static void reserve_present_log()
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (memory != MAP_FAILED)
         presentations = static_cast<Presentation*>(memory);
+    process_start_ms = read_process_start_ms();
+    if (const char* frames = std::getenv("HALVEKIN_PRESENT_FRAMES"))
+        frames_to_close_after = std::atol(frames);
 }
 
 __attribute__((destructor)) static void write_present_log()
@@ -131,6 +178,9 @@ __attribute__((destructor)) static void write_present_log()
         std::fprintf(stderr, "present clock: cannot write %s\n", path);
         return;
     }
+    if (process_start_ms > 0 && loading_picture_ms > 0)
+        std::fprintf(log, "# from exec: loading picture %.1f ms, first frame %.1f ms\n",
+                     loading_picture_ms - process_start_ms, presentations[0].at_ms - process_start_ms);
     std::fputs("show_ms\tframe_ms\tcpu_ms\tminor_faults\tmajor_faults\n", log);
     for (size_t k = 1; k < presented; ++k) {
         const Presentation &now = presentations[k], &before = presentations[k - 1];

@@ -90,3 +90,12 @@ std::string frame_time_table(const std::vector<FrameTimeRow>& rows, std::optiona
     }
     return table;
 }
+
+std::optional<StartUpTimes> parse_start_up_line(const std::string& line)
+{
+    StartUpTimes t{};
+    if (std::sscanf(line.c_str(), "# from exec: loading picture %lf ms, first frame %lf ms", &t.loading_ms,
+                    &t.first_frame_ms) != 2)
+        return std::nullopt;
+    return t;
+}

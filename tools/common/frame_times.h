@@ -43,3 +43,12 @@ FrameTimeSummary summarise(const FrameTimeRow& row);
 // how many empty frames its median is; where the rows have processor times, their
 // median and worst/median follow.
 std::string frame_time_table(const std::vector<FrameTimeRow>& rows, std::optional<double> empty_ms = std::nullopt);
+
+// The start-up as the present clock logs it on its first line, "# from exec:
+// loading picture A ms, first frame B ms": ms from the process's start to the
+// loading picture's presentation and to the first frame's. Nothing for any other
+// line.
+struct StartUpTimes {
+    double loading_ms, first_frame_ms;
+};
+std::optional<StartUpTimes> parse_start_up_line(const std::string& line);

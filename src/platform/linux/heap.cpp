@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +74,10 @@ void make_room_for_the_heaviest_frame()
         std::free(block);
 }
 
+// Maps and writes the heap's pages between start_readying_heap_for_frames and
+// finish_readying_heap_for_frames.
+std::thread page_writer;
+
 } // namespace
 
 void keep_freed_memory()
@@ -82,7 +87,7 @@ void keep_freed_memory()
     mallopt(M_TRIM_THRESHOLD, trim_threshold_bytes);
 }
 
-void ready_heap_for_frames()
+void start_readying_heap_for_frames()
 {
     // Parts of the heap were never written (big buffers Mesa allocated and left
     // partly unused): a frame that later takes them over faults them in, one page
@@ -94,9 +99,25 @@ void ready_heap_for_frames()
     // each page had been written (the asteroid field's first frame after its
     // crossfade spent 10 ms there). So every page is written once as well: the
     // whole readying takes about 95 ms here, next to nothing where mapping is enough.
+    // The room is made here, on the thread that allocates the frames (glibc gives
+    // other threads heaps of their own); mapping and writing it, which allocate
+    // nothing, go on in another thread, beside what start-up draws meanwhile.
     make_room_for_the_heaviest_frame();
-    const Range heap = heap_range();
-    if (heap.bytes)
-        madvise(heap.start, heap.bytes, MADV_POPULATE_WRITE); // kernels before 5.14 refuse: no harm
-    write_every_page(heap);
+    page_writer = std::thread([heap = heap_range()] {
+        if (heap.bytes)
+            madvise(heap.start, heap.bytes, MADV_POPULATE_WRITE); // kernels before 5.14 refuse: no harm
+        write_every_page(heap);
+    });
+}
+
+void finish_readying_heap_for_frames()
+{
+    if (page_writer.joinable())
+        page_writer.join();
+}
+
+void ready_heap_for_frames()
+{
+    start_readying_heap_for_frames();
+    finish_readying_heap_for_frames();
 }

@@ -80,7 +80,12 @@ void platform_shutdown()
 
 void platform_ready_frame_memory()
 {
-    ready_heap_for_frames();
+    start_readying_heap_for_frames();
+}
+
+void platform_wait_frame_memory()
+{
+    finish_readying_heap_for_frames();
 }
 
 void platform_hide_cursor() {}

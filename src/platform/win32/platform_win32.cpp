@@ -234,6 +234,8 @@ void platform_shutdown()
 // Nothing measured to gain: a GPU driver does not bin whole frames in the heap.
 void platform_ready_frame_memory() {}
 
+void platform_wait_frame_memory() {}
+
 void platform_hide_cursor()
 {
     ShowCursor(FALSE);
