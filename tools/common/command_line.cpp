@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "halvekin_version.h"
@@ -154,15 +155,33 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
     return value;
 }
 
+int close_standard_output(const Program& program, int status)
+{
+    // A write that failed earlier may leave nothing to flush; the error flag keeps it.
+    const bool failed_before = std::ferror(stdout) != 0;
+    errno = 0;
+    int error = std::fflush(stdout) == 0 && !failed_before ? 0 : errno ? errno : EIO;
+    // A descriptor that was never open (a program run with >&-) loses nothing when
+    // nothing was written to it.
+    if (std::fclose(stdout) != 0 && errno != EBADF && error == 0)
+        error = errno;
+    if (error == 0)
+        return status;
+    failure(program, std::string("cannot write standard output: ") + std::strerror(error));
+    return status == 0 ? failure_status : status;
+}
+
 int guarded_main(const Program& program, int (*body)(int, char**), int argc, char** argv)
 {
+    int status;
     try {
-        return body(argc, argv);
+        status = body(argc, argv);
     } catch (const std::exception& e) {
-        return failure(program, std::string("unexpected failure: ") + e.what());
+        status = failure(program, std::string("unexpected failure: ") + e.what());
     } catch (...) {
-        return failure(program, "unexpected failure");
+        status = failure(program, "unexpected failure");
     }
+    return close_standard_output(program, status);
 }
 
 } // namespace command_line
