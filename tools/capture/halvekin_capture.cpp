@@ -532,7 +532,7 @@ int bench(const Options& o)
         json += line;
     }
     json += "  ]\n}\n";
-    std::fflush(stdout); // the figures before any failure to write them
+    command_line::flush_standard_output(); // the figures before any failure to write them
     if (!o.json.empty())
         if (auto e = write_whole_output(o.json, json))
             return fail(*e);

@@ -18,6 +18,8 @@ constexpr int help_code = 1000;
 constexpr int version_code = 1001;
 constexpr int first_option_code = 2000; // getopt_long returns first_option_code + index for program.options[index]
 
+int standard_output_error = 0; // errno of the first flush of stdout that failed
+
 std::vector<option> long_options(const Program& program)
 {
     std::vector<option> table;
@@ -155,12 +157,19 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
     return value;
 }
 
+void flush_standard_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && standard_output_error == 0)
+        standard_output_error = errno ? errno : EIO;
+}
+
 int close_standard_output(const Program& program, int status)
 {
-    // A write that failed earlier may leave nothing to flush; the error flag keeps it.
+    // A write that failed in a flush of stdio's own leaves the error flag but no reason.
     const bool failed_before = std::ferror(stdout) != 0;
-    errno = 0;
-    int error = std::fflush(stdout) == 0 && !failed_before ? 0 : errno ? errno : EIO;
+    flush_standard_output();
+    int error = standard_output_error ? standard_output_error : failed_before ? EIO : 0;
     // A descriptor that was never open (a program run with >&-) loses nothing when
     // nothing was written to it.
     if (std::fclose(stdout) != 0 && errno != EBADF && error == 0)

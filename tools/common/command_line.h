@@ -66,6 +66,10 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
 // The usage text --help prints.
 std::string usage_text(const Program& program);
 
+// Flushes standard output now, where what it holds must come before what follows
+// on stderr; a failure is kept for close_standard_output to report.
+void flush_standard_output();
+
 // Flushes and closes standard output, once, after the program's last write to it:
 // output that could not be written (a full disk, /dev/full) is a failure like any
 // other, "NAME: cannot write standard output: REASON" and failure_status. status
