@@ -109,7 +109,8 @@ TEST(Music, ACorruptTrackIsRefusedWithAReasonAndNothingElse)
 // What is no track is refused for what it is, before any library opens it: a FIFO
 // is never opened for reading (that waits for a writer). Each open runs in a
 // separate thread, given a minute; one still waiting fails the case and is let go
-// by opening the FIFO from the other end.
+// by opening the FIFO from the other end, as often as it is opened again (the sound
+// library opens it after the check), at most a minute more.
 TEST(Music, WhatIsNoTrackIsRefusedForWhatItIsWithoutWaiting)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -132,7 +133,14 @@ TEST(Music, WhatIsNoTrackIsRefusedForWhatItIsWithoutWaiting)
         });
         if (opened.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
             ADD_FAILURE() << c.path << ": still opening after 60 s";
-            close(open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+            for (int i = 0; i < 600 && opened.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout;
+                 ++i)
+                close(open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            // The thread cannot be ended, and the future would wait for it on the way out.
+            std::fprintf(stderr, "%s: still opening after 2 minutes; ending the test program\n", c.path.c_str());
+            std::_Exit(1);
         }
         EXPECT_EQ(opened.get(), c.reason) << c.path;
     }

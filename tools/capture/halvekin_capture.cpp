@@ -85,8 +85,10 @@ constexpr const char* details = R"(Modes:
       median processor time of a frame (all threads) and its worst / median: a
       frame slow in time but not in processor time waited for a processor
 Renders offscreen with Mesa (no display needed). A directory for PNGs is one
-that exists or a name ending in '/'. Output is written under a temporary name and
-renamed when complete; a failure, Ctrl+C or SIGTERM leaves nothing and exits 1.
+that exists or a name ending in '/'. Output is written under temporary names and
+renamed when the whole run is complete; a failure, Ctrl+C or SIGTERM removes what
+the run wrote and the directories it made, leaves what was there before (an
+earlier run's frames too) and exits 1.
 )";
 
 constexpr Program program{"halvekin-capture", "", "render any stretch of the show offscreen into pictures or a video",
@@ -280,7 +282,7 @@ void catch_interrupts()
 // state only where frame times are measured.
 bool start_offscreen_show(Rehearsal rehearsal = Rehearsal::skip)
 {
-    if (!open_show_window("halvekin-capture") || !context_ready)
+    if (!open_show_window("halvekin-capture", program.name) || !context_ready)
         return false;
     load_show(rehearsal);
     return true;

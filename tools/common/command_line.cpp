@@ -164,9 +164,9 @@ void flush_standard_output()
         standard_output_error = errno ? errno : EIO;
 }
 
-int close_standard_output(const Program& program, int status)
+int close_standard_output(const char* program, int status)
 {
-    // A write that failed in a flush of stdio's own leaves the error flag but no reason.
+    // The error flag alone, with no reason kept: a write whose bytes stdio dropped.
     const bool failed_before = std::ferror(stdout) != 0;
     flush_standard_output();
     int error = standard_output_error ? standard_output_error : failed_before ? EIO : 0;
@@ -176,7 +176,7 @@ int close_standard_output(const Program& program, int status)
         error = errno;
     if (error == 0)
         return status;
-    failure(program, std::string("cannot write standard output: ") + std::strerror(error));
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(error));
     return status == 0 ? failure_status : status;
 }
 
@@ -190,7 +190,7 @@ int guarded_main(const Program& program, int (*body)(int, char**), int argc, cha
     } catch (...) {
         status = failure(program, "unexpected failure");
     }
-    return close_standard_output(program, status);
+    return close_standard_output(program.name, status);
 }
 
 } // namespace command_line

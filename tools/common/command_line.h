@@ -72,9 +72,10 @@ void flush_standard_output();
 
 // Flushes and closes standard output, once, after the program's last write to it:
 // output that could not be written (a full disk, /dev/full) is a failure like any
-// other, "NAME: cannot write standard output: REASON" and failure_status. status
-// is what the program would return otherwise.
-int close_standard_output(const Program& program, int status);
+// other, "PROGRAM: cannot write standard output: REASON" and failure_status.
+// status is what the program would return otherwise. guarded_main calls it; a
+// program with a main of its own calls it on the way out.
+int close_standard_output(const char* program, int status);
 
 // Runs body and turns any exception escaping it into one line and exit 1: the last
 // net under main, not the way errors are reported. Standard output is then closed
