@@ -26,7 +26,7 @@ packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-de
     libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
-test_packages="libgtest-dev xvfb xdotool xauth ffmpeg help2man dpkg-dev file $windows_packages wine wine64
+test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq help2man dpkg-dev file $windows_packages wine wine64
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;

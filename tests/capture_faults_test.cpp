@@ -1,7 +1,9 @@
 // halvekin-capture when things go wrong around it: files too large, a full disk,
-// outputs that are devices, Ctrl+C or SIGTERM in every mode (also while ffmpeg
-// finishes), ffmpeg or ffprobe missing. Each case: the status, a last line that
-// says what and why, and nothing left behind but what was there before.
+// outputs that are devices, FIFOs where it reads or writes, Ctrl+C or SIGTERM in
+// every mode (also while ffmpeg finishes), ffmpeg or ffprobe missing, standard
+// output that cannot be written. Each case: the status, a last line that says what
+// and why, and nothing left behind but what was there before (an earlier run's
+// frames included). Every message names halvekin-capture.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -60,7 +63,25 @@ struct Case {
     int status;
     const char* message;            // in the last line of the output ("" for any)
     std::set<std::string> expected; // what the scratch directory holds afterwards
+    const char* absent = "";        // nowhere in the output ("" for no such text)
 };
+
+// names with dir/frame-MS.png for each show time of a stretch from 0 to to_ms at 60 fps.
+std::set<std::string> with_frames(std::set<std::string> names, const std::string& dir, int to_ms)
+{
+    names.insert(dir);
+    for (int k = 0; k * 1000 / 60 < to_ms; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%07d.png", k * 1000 / 60);
+        names.insert(dir + name);
+    }
+    return names;
+}
+
+// Where a FIFO sits, a run that would wait on it forever is ended after a minute
+// and says so.
+const std::string bounded = "timeout -s KILL 60 ";
+const std::string said_if_killed = "; s=$?; [ $s = 137 ] && echo 'capture hung and was killed after 60 s'; exit $s";
 
 // A stand-in ffmpeg that takes every frame, then keeps running for a minute.
 const std::string slow_ffmpeg = "mkdir bin && printf '#!/bin/sh\\ncat >/dev/null\\necho $$ >ffmpeg-waiting\\nexec sleep 60\\n' "
@@ -81,10 +102,10 @@ const std::vector<Case> cases = {
     {"ffmpeg missing", "mkdir bin && PATH=\"$PWD/bin\" \"$T\" --from 0 --to 100 --out clip.mp4", 1,
      "ffmpeg is not installed (Debian package ffmpeg)", {"bin"}},
     {"SIGINT in a PNG sequence",
-     "\"$T\" --from 0 --to 400000 --out seq/ & p=$!; wait_for 'ls seq/frame-*.png'; kill -INT $p; wait $p", 1,
+     "\"$T\" --from 0 --to 400000 --out seq/ & p=$!; wait_for 'ls seq/frame-*'; kill -INT $p; wait $p", 1,
      "interrupted; nothing was written", {}},
     {"SIGTERM among many --at",
-     "\"$T\" $(seq -f '--at %g' 0 1000 400000) --out frames/ & p=$!; wait_for 'ls frames/frame-*.png'; kill -TERM $p; "
+     "\"$T\" $(seq -f '--at %g' 0 1000 400000) --out frames/ & p=$!; wait_for 'ls frames/frame-*'; kill -TERM $p; "
      "wait $p",
      1, "interrupted; nothing was written", {}},
     {"SIGINT while a video renders",
@@ -97,6 +118,51 @@ const std::vector<Case> cases = {
      1, "interrupted; nothing was written", {"bin", "bin/ffmpeg", "ffmpeg-waiting"}},
     {"SIGINT in --bench", "\"$T\" --bench --json bench.json & p=$!; sleep 2; kill -INT $p; wait $p", 1,
      "interrupted; nothing was written", {}},
+    // A FIFO is never opened for a picture or a sound, so nothing waits on one.
+    {"a FIFO as music.mp3 beside PNGs", "mkfifo music.mp3 && " + bounded + "\"$T\" --at 1000 --out d/" + said_if_killed,
+     0, "d/frame-0001000.png", {"music.mp3", "d", "d/frame-0001000.png"}, "music"},
+    {"a FIFO as music.mp3 beside a video",
+     "mkfifo music.mp3 && " + bounded + "\"$T\" --from 0 --to 100 --out clip.mp4" + said_if_killed, 0,
+     "clip.mp4: 6 frames, 0.10 s", {"music.mp3", "clip.mp4"}},
+    {"a FIFO at a frame's name",
+     "mkdir d && mkfifo d/frame-0001000.png && " + bounded + "\"$T\" --at 1000 --out d/" + said_if_killed, 1,
+     "halvekin-capture: cannot write d/frame-0001000.png: is not a regular file", {"d", "d/frame-0001000.png"}},
+    // SIGTERM a second in, whether or not the run has met the FIFO by then; KILL only
+    // a minute later.
+    {"SIGTERM with a FIFO at a frame's name in a stretch",
+     "mkdir d && mkfifo d/frame-0000500.png && timeout --preserve-status -s TERM -k 60 1 \"$T\" --from 0 --to 1000 "
+     "--fps 10 --out d/" + said_if_killed,
+     1, "halvekin-capture: ", {"d", "d/frame-0000500.png"}},
+    // What the run did not write stays as it was.
+    {"an interrupted PNG sequence into a directory of earlier frames",
+     "\"$T\" --from 0 --to 160 --out keep/ >/dev/null && cp -r keep before && { \"$T\" --from 0 --to 400000 --out keep/ "
+     "& p=$!; wait_for 'ls keep | grep -q 0000166'; kill -TERM $p; wait $p; s=$?; "
+     "diff -r before keep >/dev/null || echo 'earlier frames lost or changed'; exit $s; }",
+     1, "interrupted; nothing was written", with_frames(with_frames({}, "keep", 160), "before", 160)},
+    {"an interrupted PNG sequence into a new chain of directories",
+     "\"$T\" --from 0 --to 400000 --out nd/sub/ & p=$!; wait_for 'ls nd/sub | grep -q frame-'; kill -TERM $p; wait $p",
+     1, "interrupted; nothing was written", {}},
+    {"--out FILE/ where FILE is a regular file", ": > exist.mp4 && \"$T\" --at 1000 --out exist.mp4/", 1,
+     "halvekin-capture: cannot write into exist.mp4/: exist.mp4 is not a directory", {"exist.mp4"}},
+    // Music: only a video looks for it, where the show does; an installed capture
+    // finds the installed music from any directory.
+    {"no music for PNGs", "\"$T\" --at 1000 --out ./", 0, "./frame-0001000.png", {"frame-0001000.png"}, "music"},
+    {"no music for a video", "\"$T\" --from 0 --to 100 --out clip.mp4", 0, "clip.mp4: 6 frames, 0.10 s",
+     {"clip.mp4"}, "with music"},
+    {"the installed music for a video made elsewhere",
+     "mkdir -p inst/bin inst/share/halvekin elsewhere && cp \"$T\" inst/bin/capture && "
+     "ffmpeg -loglevel error -f lavfi -i sine=duration=1 inst/share/halvekin/music.mp3 && cd elsewhere && "
+     "../inst/bin/capture --from 0 --to 100 --out clip.mp4",
+     0, "clip.mp4: 6 frames, 0.10 s, with music",
+     {"inst", "inst/bin", "inst/bin/capture", "inst/share", "inst/share/halvekin", "inst/share/halvekin/music.mp3",
+      "elsewhere", "elsewhere/clip.mp4"}},
+    // Standard output: a write that fails is a failure; --json - is stdout's alone.
+    {"--bench with stdout on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 >/dev/full", 1,
+     "halvekin-capture: cannot write standard output: No space left on device", {}},
+    {"--stats with stdout on /dev/full", "\"$T\" --stats --at 1000 >/dev/full", 1,
+     "halvekin-capture: cannot write standard output: No space left on device", {}},
+    {"--bench --json - read by a JSON reader",
+     "\"$T\" --bench --from 0 --to 100 --fps 20 --json - 2>/dev/null | jq -e '.rows | length > 0'", 0, "true", {}},
 };
 
 TEST(CaptureFaults, EachFaultGivesItsLineAndLeavesNothing)
@@ -107,6 +173,10 @@ TEST(CaptureFaults, EachFaultGivesItsLineAndLeavesNothing)
         EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.output;
         EXPECT_NE(last_line(o.output).find(c.message), std::string::npos) << c.name << "\n" << o.output;
         EXPECT_EQ(o.output.find("kept running"), std::string::npos) << c.name;
+        EXPECT_EQ(o.output.find("halvekin:"), std::string::npos) << c.name << ": another program's name\n" << o.output;
+        if (*c.absent) {
+            EXPECT_EQ(o.output.find(c.absent), std::string::npos) << c.name << "\n" << o.output;
+        }
         EXPECT_EQ(entries(scratch.dir), c.expected) << c.name;
     }
     struct stat st {};

@@ -1,9 +1,15 @@
 // Every program's command line as a user meets it: --help and --version answered
 // on stdout with status 0 (the show without opening a window), both option forms,
-// and each usage error named in one line on stderr with status 2.
+// each usage error named in one line on stderr with status 2, and standard output
+// that cannot be written named in one line with status 1.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +146,79 @@ TEST(CommandLine, EveryProgramAnswersTheTableOfCases)
             EXPECT_EQ(o.err, "") << shown;
         }
     }
+}
+
+// Standard output that cannot be written is a failure: status 1 and one line that
+// says so, whatever the program printed.
+TEST(CommandLine, EveryProgramSaysWhenStandardOutputCannotBeWritten)
+{
+    const std::string textures = std::filesystem::path(HALVEKIN_LOADING).parent_path() / "textures.bin";
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"halvekin-archive", {"list", textures}},
+        {"halvekin-archive", {"verify", HALVEKIN_LOADING, "--kind", "picture"}},
+    };
+    for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
+                          "halvekin-frame-times", "generate-content"})
+        for (const char* option : {"--help", "--version"})
+            runs.push_back({p, {option}});
+    for (const auto& [program, args] : runs) {
+        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>&1 >/dev/full", "sh", path_of(program)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string err, why;
+        const auto status = run_child(argv, err, why);
+        EXPECT_EQ(status, 1) << program << " " << args.front() << "\n" << err;
+        EXPECT_EQ(err, program + ": cannot write standard output: No space left on device\n") << program << " "
+                                                                                                 << args.front();
+    }
+}
+
+// A checked output is never replaced when its owner's mode forbids the caller to
+// write it, even where its directory would let the caller rename over it: run as
+// the unprivileged user nobody in a world-writable directory.
+TEST(CommandLine, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own the file and to become nobody";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("halvekin-ro-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    const std::filesystem::path target = dir / "ro.mp3";
+    FILE* f = std::fopen(target.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("root's", f);
+    std::fclose(f);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    std::string err, why;
+    const auto status = run_child({"sh", "-c", "cd \"$1\" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                                               "\"$0\" --seconds 1 ro.mp3 2>&1",
+                                   path_of("compose-music"), dir.string()},
+                                  err, why);
+    struct stat st {};
+    const bool kept = stat(target.c_str(), &st) == 0 && st.st_uid == 0 && st.st_size == 6;
+    const auto left = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(err, "compose-music: cannot write ro.mp3: Permission denied\n");
+    EXPECT_TRUE(kept) << "ro.mp3 was replaced";
+    EXPECT_EQ(left, 1);
+}
+
+// Where music.mp3 is a FIFO, a program that loads the show says so and goes on, in
+// a minute at most.
+TEST(CommandLine, AFifoAsTheMusicIsNoTrackAndNoWait)
+{
+    const std::string dir = std::filesystem::temp_directory_path() / ("halvekin-fifo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "/music.mp3").c_str(), 0600), 0);
+    const std::string line = "cd \"$1\" && timeout -s KILL 60 \"$0\" --runs 1 2>&1; s=$?; "
+                             "[ $s = 137 ] && echo 'hung and was killed after 60 s'; exit $s";
+    std::string out, why;
+    const auto status = run_child({"sh", "-c", line, path_of("halvekin-bench-startup"), dir}, out, why);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("music.mp3: is not a regular file"), std::string::npos) << out;
 }
 
 } // namespace

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +104,47 @@ TEST(Music, ACorruptTrackIsRefusedWithAReasonAndNothingElse)
     ASSERT_NE(why, nullptr);
     EXPECT_NE(std::string(why).find("not a playable MP3"), std::string::npos) << why;
     EXPECT_EQ(err, "");
+}
+
+// What is no track is refused for what it is, before any library opens it: a FIFO
+// is never opened for reading (that waits for a writer). Each open runs in a
+// separate thread, given a minute; one still waiting fails the case and is let go
+// by opening the FIFO from the other end, as often as it is opened again (the sound
+// library opens it after the check), at most a minute more.
+TEST(Music, WhatIsNoTrackIsRefusedForWhatItIsWithoutWaiting)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path dir = fs::temp_directory_path() / ("halvekin-not-music-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "music.mp3");
+    ASSERT_EQ(mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {dir / "music.mp3", "is a directory"},
+        {dir / "fifo.mp3", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {dir / "missing.mp3", "cannot be read from the working directory (No such file or directory)"},
+    };
+    for (const auto& c : cases) {
+        auto opened = std::async(std::launch::async, [&] {
+            const char* why = nullptr;
+            return platform_music_open(c.path.c_str(), &why) ? std::string("opened") : std::string(why ? why : "");
+        });
+        if (opened.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+            ADD_FAILURE() << c.path << ": still opening after 60 s";
+            for (int i = 0; i < 600 && opened.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout;
+                 ++i)
+                close(open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            // The thread cannot be ended, and the future would wait for it on the way out.
+            std::fprintf(stderr, "%s: still opening after 2 minutes; ending the test program\n", c.path.c_str());
+            std::_Exit(1);
+        }
+        EXPECT_EQ(opened.get(), c.reason) << c.path;
+    }
+    fs::remove_all(dir);
 }
 
 // The composer run again with the given options into a scratch file; its bytes, or

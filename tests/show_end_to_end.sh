@@ -2,8 +2,9 @@
 # Runs the real show on its own virtual display: the window appears with its title,
 # the title becomes the frame count, a typed Escape (and, in later runs, Ctrl+[)
 # ends the process with status 0. The first run has music.mp3 but no usable sound
-# device, the second no music.mp3 anywhere, the third finds it beside the program;
-# each says why in exactly one line. A run with standard error closed still ends
+# device, the second no music.mp3 anywhere, the third a FIFO named music.mp3 (never
+# opened, never waited on), the fourth finds it beside the program; each says why
+# in exactly one line. A run with standard error closed still ends
 # on Escape. Without a display the show says so in one line and exits 1 at once.
 #
 # Every wait is bounded (tests/end_to_end_common.sh), the whole script at 420 s,
@@ -85,6 +86,10 @@ SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 play_and_end_with Escape "playing without mu
 rm "$workdir/run/music.mp3"
 SDL_AUDIODRIVER=dummy play_and_end_with ctrl+bracketleft \
     "playing without music: music.mp3: cannot be read.*; nor in $workdir/bin/music.mp3 or $workdir/share/halvekin/music.mp3"
+# A FIFO is no track, and the show never waits on it: Escape ends it as ever.
+mkfifo "$workdir/run/music.mp3"
+SDL_AUDIODRIVER=dummy play_and_end_with Escape "^halvekin: playing without music: music.mp3: is not a regular file; nor in"
+rm "$workdir/run/music.mp3"
 cp "$music" "$workdir/bin/music.mp3"
 SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 play_and_end_with ctrl+bracketleft \
     "playing without music: $workdir/bin/music.mp3: no sound device"

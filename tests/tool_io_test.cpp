@@ -1,11 +1,18 @@
 // The tools' output files and child processes, in-process: what the archive tool
-// and the capture tool rely on when a write or a child goes wrong.
+// and the capture tool rely on when a write or a child goes wrong, a FIFO sits at
+// an output's name or the output belongs to someone else.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "child_process.h"
@@ -73,6 +80,73 @@ TEST(OutputFile, RefusalsNameTheFileAndTheReason)
     EXPECT_FALSE(probe_output((scratch.dir / "fine.bin").string()));
     EXPECT_FALSE(probe_output("/dev/full"));
     EXPECT_TRUE(fs::is_empty(scratch.dir));
+}
+
+// Each refusal in a separate thread, given a minute: an open that waits on a FIFO
+// fails the case, and the FIFO is then opened from the other end to let it go.
+TEST(OutputFile, AFifoIsNeverWaitedOnAndNeverTakesAPicture)
+{
+    Scratch scratch;
+    const fs::path fifo = scratch.dir / "frame.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        OutputTarget target;
+        const char* reason;
+    } cases[] = {
+        {OutputTarget::any, "no process reads the pipe"},
+        {OutputTarget::regular_file, "is not a regular file"},
+    };
+    for (const auto& c : cases)
+        for (const bool probe : {false, true}) {
+            if (probe && c.target == OutputTarget::any)
+                continue; // a pipe is taken as it is until it is written
+            auto opened = std::async(std::launch::async, [&] {
+                return probe ? probe_output(fifo.string(), c.target)
+                             : write_whole_output(fifo.string(), std::span<const uint8_t>(), c.target);
+            });
+            if (opened.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+                ADD_FAILURE() << c.reason << ": still waiting on the FIFO after 60 s";
+                close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+            }
+            EXPECT_EQ(opened.get().value_or("written"), "cannot write " + fifo.string() + ": " + c.reason);
+        }
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "replaced";
+}
+
+// A file the caller may not write is refused, as writing it in place would be, in
+// a directory that would let the rename replace it. As the unprivileged user
+// nobody, in a child process; root may write any file.
+TEST(OutputFile, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own the file and to become nobody";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    Scratch scratch;
+    fs::permissions(scratch.dir, fs::perms::all);
+    const fs::path target = scratch.dir / "ro.mp3";
+    std::ofstream(target) << "root's";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string expected = "cannot write " + target.string() + ": Permission denied";
+    for (const bool probe : {false, true}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(3);
+            const auto e = probe ? probe_output(target.string()) : write_whole_output(target.string(), "nobody's");
+            _exit(!e ? 1 : *e == expected ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
+            << (probe ? "probe_output" : "write_whole_output") << ": 1 accepted it, 2 gave another error";
+    }
+    EXPECT_EQ(read_text(target), "root's");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir), fs::directory_iterator()), 1);
 }
 
 TEST(ChildProcess, FeedsStdinAndCapturesStdout)

@@ -174,7 +174,7 @@ echo "the loop wrapped from 1500 to 1000 three times"
 xdo key --clearmodifiers Escape
 wait_for_end Escape
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
-[ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "playing without music: music.mp3: cannot be read" "$workdir/view.err" \
+[ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "^halvekin-view: playing without music: music.mp3: cannot be read" "$workdir/view.err" \
     || fail "expected one line saying music.mp3 cannot be read"
 echo "no music.mp3: one line"
 [ "$(head -n 1 "$workdir/times.tsv")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tentry')" ] || fail "times.tsv has no header"

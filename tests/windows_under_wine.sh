@@ -6,7 +6,8 @@
 # The X screen is 1024 x 768 as well: wine offers no desktop mode larger than the
 # screen, so it could not switch back. The first run plays music.mp3 on a sound
 # device that discards the samples, and says nothing; the second has no music.mp3,
-# says why in one line and plays all the same. halvekin-frame.exe then draws a few
+# says why in one line and plays all the same, and so does a third where music.mp3
+# is a directory. halvekin-frame.exe then draws a few
 # show times through the Win32 backend, each the same bytes as halvekin-capture
 # draws on Linux. A last run on a screen without OpenGL fails as it should.
 # Exits 77 (skipped) when no Windows build exists.
@@ -200,6 +201,9 @@ cp "$music" "$workdir/music.mp3"
 play_and_end_with Escape ""
 rm "$workdir/music.mp3"
 play_and_end_with ctrl+bracketleft "playing without music: music.mp3: cannot be read"
+mkdir "$workdir/music.mp3"
+play_and_end_with Escape "playing without music: music.mp3: is a directory"
+rmdir "$workdir/music.mp3"
 # The sculpture with its caption; the two-unit sea tunnel crossfading into the
 # spark spin; the leaf tube under a burst of glitch lines.
 for ms in 30000 123750 244800; do same_frame_as_linux "$ms"; done

@@ -30,12 +30,13 @@ struct QueuedMessage {
 
 std::deque<QueuedMessage> message_queue;
 int exit_status = 0; // 0 for a normal end, 1 once a start-up step failed
+const char* program_name = "halvekin"; // what every message of the host starts with
 
 constexpr uint32_t escape_character = 27;
 
 void fail(const char* what, const char* why)
 {
-    std::fprintf(stderr, "halvekin: %s%s%s\n", what, why ? ": " : "", why ? why : "");
+    std::fprintf(stderr, "%s: %s%s%s\n", program_name, what, why ? ": " : "", why ? why : "");
     exit_status = 1;
 }
 
@@ -117,8 +118,9 @@ void enter_show_mode()
     requested_display_mode.height = show_height;
     if (!platform_switch_display_mode(requested_display_mode)) {
         std::fprintf(stderr,
-                     "halvekin: the display refused the 800 x 600 mode; playing in a 800 x 600 window on "
-                     "the desktop as it is\n");
+                     "%s: the display refused the 800 x 600 mode; playing in a 800 x 600 window on "
+                     "the desktop as it is\n",
+                     program_name);
         display_mode_refused = true;
         init_gl_context(32, show_width, show_height);
     }
@@ -223,8 +225,9 @@ void render_frame()
     count_frame_for_title();
 }
 
-bool open_show_window(const char* title)
+bool open_show_window(const char* title, const char* program)
 {
+    program_name = program;
     message_queue.clear();
     exit_status = 0;
     gl_context_created = context_ready = show_started = display_mode_refused = false;

@@ -6,7 +6,8 @@
 //   src/platform/win32/      Win32, WGL and MCI: the show on Windows
 //   tests/fake_platform      scripted display, events and clock for the host's tests
 // The Linux backends share src/platform/embedded/ (the resources linked into the
-// executable) and src/platform/linux/ (how the allocator keeps freed memory).
+// executable) and src/platform/linux/ (how the allocator keeps freed memory, and
+// the check that a track is a regular file, made without waiting on a FIFO).
 // No system type crosses this header.
 #pragma once
 
@@ -114,7 +115,8 @@ uint32_t platform_tick_ms();
 // picture): its bytes, valid for the life of the process, or null if absent.
 const uint8_t* platform_resource(int id, size_t* size);
 
-// Music. Open fails with a reason (no device, no file, unreadable file);
+// Music. Open fails with a reason (no device, no file, a directory or another file
+// that is not a regular one, unreadable file) and never waits on a FIFO;
 // play and stop are harmless without an open track.
 bool platform_music_open(const char* path, const char** why);
 void platform_music_play_looped();

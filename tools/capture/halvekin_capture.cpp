@@ -27,6 +27,7 @@
 #include "common/frame_times.h"
 #include "command_line.h"
 #include "host/host.h"
+#include "host/music_search.h"
 #include "host/start_show.h"
 #include "output_file.h"
 #include "platform/platform.h"
@@ -52,7 +53,7 @@ constexpr Option options[] = {
     {"stats", nullptr, "measure the brightness of the frames (see below)"},
     {"timing", nullptr, "after a stretch, print how long rendering, encoding and the whole took"},
     {"bench", nullptr, "time every entry of the scene schedule (see below)"},
-    {"json", "FILE", "--bench also writes its figures as JSON"},
+    {"json", "FILE", "--bench also writes its figures as JSON (-: on stdout, the table then on stderr)"},
 };
 
 constexpr const char* details = R"(Modes:
@@ -61,9 +62,11 @@ constexpr const char* details = R"(Modes:
       presents at that millisecond
   --from A --to B [--fps N] --out FILE.mp4 (or FILE.mkv)
       the show times A + floor(k * 1000 / N) below B, encoded with ffmpeg (H.264,
-      yuv420p, or lossless) with "music.mp3" from the working directory laid
-      under it so that video time 0 is show time A; without music.mp3 the video
-      is silent
+      yuv420p, or lossless) with music.mp3 laid under it so that video time 0 is
+      show time A; music.mp3 is looked for as the show looks for it: in the
+      working directory, then beside the program, then in ../share/halvekin
+      beside it (the first regular file found); without one the video is silent.
+      Only a video takes music: no other mode looks for it
   --from A --to B [--fps N] --out DIR/
       the same frames as a PNG sequence
   --stats (--at MS ... | --from A --to B [--fps N]) [--out DIR/]
@@ -82,8 +85,10 @@ constexpr const char* details = R"(Modes:
       median processor time of a frame (all threads) and its worst / median: a
       frame slow in time but not in processor time waited for a processor
 Renders offscreen with Mesa (no display needed). A directory for PNGs is one
-that exists or a name ending in '/'. Output is written under a temporary name and
-renamed when complete; a failure, Ctrl+C or SIGTERM leaves nothing and exits 1.
+that exists or a name ending in '/'. Output is written under temporary names and
+renamed when the whole run is complete; a failure, Ctrl+C or SIGTERM removes what
+the run wrote and the directories it made, leaves what was there before (an
+earlier run's frames too) and exits 1.
 )";
 
 constexpr Program program{"halvekin-capture", "", "render any stretch of the show offscreen into pictures or a video",
@@ -272,13 +277,14 @@ void catch_interrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// The show on the offscreen backend, loaded as the show loads itself; the
-// rehearsal of every drawing state only where frame times are measured.
+// The show on the offscreen backend, loaded as the show loads itself but for the
+// music, which only a video takes (through ffmpeg); the rehearsal of every drawing
+// state only where frame times are measured.
 bool start_offscreen_show(Rehearsal rehearsal = Rehearsal::skip)
 {
-    if (!open_show_window("halvekin-capture") || !context_ready)
+    if (!open_show_window("halvekin-capture", program.name) || !context_ready)
         return false;
-    start_show(rehearsal);
+    load_show(rehearsal);
     return true;
 }
 
@@ -390,7 +396,7 @@ unsigned png_workers()
 int capture_pngs(const Options& o)
 {
     const fs::path dir = o.out;
-    bool created = false;
+    fs::path created; // the first directory this run made, if any
     const bool writing = o.output == Output::pngs;
     if (writing)
         if (auto e = prepare_png_directory(dir, frame_name(o.times.front()), created))
@@ -417,11 +423,11 @@ int capture_pngs(const Options& o)
     }
     if (writer)
         error = writer->finish();
+    if (writer && !error && !interrupted)
+        error = writer->commit();
     if (writer && (error || interrupted)) {
         writer->discard();
-        std::error_code ec;
-        if (created)
-            fs::remove(dir, ec); // only when empty
+        remove_created_directories(dir, created);
     }
     if (interrupted)
         return fail("interrupted; nothing was written");
@@ -441,7 +447,7 @@ int capture_pngs(const Options& o)
 
 int capture_video(const Options& o)
 {
-    const std::string music_path = "music.mp3";
+    const std::string music_path = find_music().value_or(music_places().front());
     if (auto e = probe_output(o.out))
         return fail(*e);
     if (!on_path("ffmpeg"))
@@ -507,8 +513,11 @@ int bench(const Options& o)
     }
     if (interrupted)
         return fail("interrupted; nothing was written");
-    std::printf("empty frame (clear + finish): %.3f ms\n", empty_ms);
-    std::fputs(frame_time_table(rows, empty_ms).c_str(), stdout);
+    // With --json - the JSON is standard output's alone, for a reader at the far end
+    // of a pipe; the table goes to standard error.
+    FILE* table = o.json == "-" ? stderr : stdout;
+    std::fprintf(table, "empty frame (clear + finish): %.3f ms\n", empty_ms);
+    std::fputs(frame_time_table(rows, empty_ms).c_str(), table);
     std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
                        std::to_string(o.video.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -525,7 +534,7 @@ int bench(const Options& o)
         json += line;
     }
     json += "  ]\n}\n";
-    std::fflush(stdout); // the figures before any failure to write them
+    command_line::flush_standard_output(); // the figures before any failure to write them
     if (!o.json.empty())
         if (auto e = write_whole_output(o.json, json))
             return fail(*e);

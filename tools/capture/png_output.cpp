@@ -76,18 +76,60 @@ std::vector<uint8_t> encode_png(std::span<const uint8_t> rgb, int width, int hei
     return png;
 }
 
-std::optional<std::string> prepare_png_directory(const fs::path& dir, const std::string& probe_name, bool& created)
+namespace {
+
+// path without "." or ".." steps and without a trailing '/': each parent_path() of
+// it is one directory up.
+fs::path plain(const fs::path& path)
+{
+    fs::path p = path.lexically_normal();
+    return p.has_filename() || !p.has_relative_path() ? p : p.parent_path();
+}
+
+// The topmost of path's directories, path included, that does not exist yet, found
+// going up to the nearest one that does; empty when path exists. An error when that
+// one is not a directory.
+std::optional<std::string> first_missing(const fs::path& path, fs::path& missing)
+{
+    missing.clear();
+    std::error_code ec;
+    for (fs::path p = plain(path); !p.empty(); p = p.parent_path()) {
+        const fs::file_status status = fs::status(p, ec);
+        if (fs::exists(status))
+            return fs::is_directory(status)
+                       ? std::nullopt
+                       : std::optional("cannot write into " + path.string() + ": " + p.string() + " is not a directory");
+        missing = p;
+        if (p == p.parent_path())
+            break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> prepare_png_directory(const fs::path& dir, const std::string& probe_name, fs::path& created)
 {
     std::error_code ec;
-    created = !fs::exists(dir, ec);
-    if (created && !fs::create_directories(dir, ec))
+    if (auto e = first_missing(dir, created))
+        return e;
+    if (!created.empty() && !fs::create_directories(dir, ec))
         return "cannot write into " + dir.string() + ": " + ec.message();
-    if (auto e = probe_output((dir / probe_name).string())) {
-        if (created)
-            fs::remove(dir, ec);
+    if (auto e = probe_output((dir / probe_name).string(), OutputTarget::regular_file)) {
+        remove_created_directories(dir, created);
         return e;
     }
     return std::nullopt;
+}
+
+void remove_created_directories(const fs::path& dir, const fs::path& created)
+{
+    if (created.empty())
+        return;
+    std::error_code ec;
+    for (fs::path p = plain(dir); !p.empty(); p = p.parent_path())
+        if (!fs::remove(p, ec) || p == created || p == p.parent_path()) // remove takes only an empty directory
+            return;
 }
 
 PngWriter::PngWriter(fs::path dir, int width, int height, unsigned workers)
@@ -106,6 +148,8 @@ PngWriter::~PngWriter()
     changed_.notify_all();
     for (std::thread& t : workers_)
         t.join();
+    for (OutputFile& out : staged_) // neither committed nor discarded: nothing of this run stays
+        abandon_output(out);
 }
 
 double PngWriter::encode_cpu_seconds()
@@ -137,16 +181,48 @@ std::optional<std::string> PngWriter::finish()
     return error_;
 }
 
+std::optional<std::string> PngWriter::commit()
+{
+    std::lock_guard lock(mutex_);
+    for (OutputFile& out : staged_) {
+        if (auto e = commit_output(out))
+            return e;
+        committed_.push_back(out.path);
+    }
+    staged_.clear();
+    return std::nullopt;
+}
+
 void PngWriter::discard()
 {
     std::unique_lock lock(mutex_);
     queue_.clear();
     changed_.wait(lock, [this] { return busy_ == 0; });
+    for (OutputFile& out : staged_)
+        abandon_output(out);
+    staged_.clear();
     std::error_code ec;
-    for (const fs::path& p : written_)
+    for (const fs::path& p : committed_)
         fs::remove(p, ec);
-    written_.clear();
+    committed_.clear();
 }
+
+namespace {
+
+// A frame's bytes under a temporary name beside its own, closed and checked. A
+// name that is a FIFO or a device is refused, never opened.
+std::optional<std::string> stage_frame(const fs::path& path, const std::vector<uint8_t>& png, OutputFile& out)
+{
+    if (png.empty())
+        return "cannot write " + path.string() + ": out of memory";
+    if (auto e = open_output(path.string(), out, OutputTarget::regular_file))
+        return e;
+    if (auto e = write_output(out, png.data(), png.size()))
+        return e;
+    return close_output(out);
+}
+
+} // namespace
 
 void PngWriter::work()
 {
@@ -161,10 +237,8 @@ void PngWriter::work()
         changed_.notify_all();
         lock.unlock();
         const double cpu_before = cpu_time_ms(CLOCK_THREAD_CPUTIME_ID);
-        const std::vector<uint8_t> png = encode_png(job.rgb, width_, height_);
-        std::optional<std::string> e = png.empty() ? std::optional<std::string>("cannot write " + job.path.string() +
-                                                                                ": out of memory")
-                                                   : write_whole_output(job.path.string(), png);
+        OutputFile out;
+        std::optional<std::string> e = stage_frame(job.path, encode_png(job.rgb, width_, height_), out);
         const double cpu_spent = (cpu_time_ms(CLOCK_THREAD_CPUTIME_ID) - cpu_before) / 1e3;
         lock.lock();
         encode_cpu_seconds_ += cpu_spent;
@@ -172,7 +246,7 @@ void PngWriter::work()
         if (e && !error_)
             error_ = std::move(e);
         if (!e)
-            written_.push_back(job.path);
+            staged_.push_back(std::move(out));
         spares_.give(std::move(job.rgb));
         changed_.notify_all();
     }

@@ -137,7 +137,8 @@ std::optional<double> music_seconds(const std::string& path, std::string& note, 
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        note = "no " + path + " in the working directory; the video is silent";
+        note = "no music.mp3 in the working directory, beside the program or in ../share/halvekin beside it; "
+               "the video is silent";
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {

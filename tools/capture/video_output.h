@@ -48,8 +48,9 @@ struct VideoSettings {
 bool on_path(const std::string& program);
 
 // The length of the music file in seconds, from ffprobe, or nothing with a note
-// why (the video is then silent). error is set instead when the music is there
-// but cannot be measured for want of ffprobe.
+// why (the video is then silent). path is where the music was found, or the
+// working directory's music.mp3 when it was found nowhere. error is set instead
+// when the music is there but cannot be measured for want of ffprobe.
 std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error);
 
 // ffmpeg's whole command line, writing target.

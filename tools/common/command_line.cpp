@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "halvekin_version.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr int help_code = 1000;
 constexpr int version_code = 1001;
 constexpr int first_option_code = 2000; // getopt_long returns first_option_code + index for program.options[index]
+
+int standard_output_error = 0; // errno of the first flush of stdout that failed
 
 std::vector<option> long_options(const Program& program)
 {
@@ -154,15 +157,40 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
     return value;
 }
 
+void flush_standard_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && standard_output_error == 0)
+        standard_output_error = errno ? errno : EIO;
+}
+
+int close_standard_output(const char* program, int status)
+{
+    // The error flag alone, with no reason kept: a write whose bytes stdio dropped.
+    const bool failed_before = std::ferror(stdout) != 0;
+    flush_standard_output();
+    int error = standard_output_error ? standard_output_error : failed_before ? EIO : 0;
+    // A descriptor that was never open (a program run with >&-) loses nothing when
+    // nothing was written to it.
+    if (std::fclose(stdout) != 0 && errno != EBADF && error == 0)
+        error = errno;
+    if (error == 0)
+        return status;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(error));
+    return status == 0 ? failure_status : status;
+}
+
 int guarded_main(const Program& program, int (*body)(int, char**), int argc, char** argv)
 {
+    int status;
     try {
-        return body(argc, argv);
+        status = body(argc, argv);
     } catch (const std::exception& e) {
-        return failure(program, std::string("unexpected failure: ") + e.what());
+        status = failure(program, std::string("unexpected failure: ") + e.what());
     } catch (...) {
-        return failure(program, "unexpected failure");
+        status = failure(program, "unexpected failure");
     }
+    return close_standard_output(program.name, status);
 }
 
 } // namespace command_line

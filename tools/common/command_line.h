@@ -3,7 +3,7 @@
 //   --version   "NAME VERSION" on stdout, exit 0 (the version is the project's, from CMake)
 //   --opt=value and --opt value both; a usage error is one line on stderr naming the
 //   option or argument, with the hint "(see --help)", exit 2. Failures of the work
-//   itself exit 1.
+//   itself exit 1, and so does standard output that could not be written.
 #pragma once
 
 #include <map>
@@ -66,8 +66,20 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
 // The usage text --help prints.
 std::string usage_text(const Program& program);
 
+// Flushes standard output now, where what it holds must come before what follows
+// on stderr; a failure is kept for close_standard_output to report.
+void flush_standard_output();
+
+// Flushes and closes standard output, once, after the program's last write to it:
+// output that could not be written (a full disk, /dev/full) is a failure like any
+// other, "PROGRAM: cannot write standard output: REASON" and failure_status.
+// status is what the program would return otherwise. guarded_main calls it; a
+// program with a main of its own calls it on the way out.
+int close_standard_output(const char* program, int status);
+
 // Runs body and turns any exception escaping it into one line and exit 1: the last
-// net under main, not the way errors are reported.
+// net under main, not the way errors are reported. Standard output is then closed
+// with close_standard_output.
 int guarded_main(const Program& program, int (*body)(int, char**), int argc, char** argv);
 
 } // namespace command_line

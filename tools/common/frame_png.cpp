@@ -31,5 +31,5 @@ void read_frame_rgb(std::vector<uint8_t>& rgb)
 bool write_png(const std::filesystem::path& path, const std::vector<uint8_t>& rgb)
 {
     const std::vector<uint8_t> png = encode_png(rgb, show_width, show_height);
-    return !png.empty() && !write_whole_output(path.string(), png);
+    return !png.empty() && !write_whole_output(path.string(), png, OutputTarget::regular_file);
 }

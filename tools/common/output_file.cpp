@@ -25,12 +25,30 @@ mode_t default_mode()
     return 0666 & ~mask;
 }
 
+// An existing device, pipe or socket, written in place. A pipe is opened without
+// waiting: with no reader the open fails at once (ENXIO) rather than blocking for
+// one; the writes that follow wait as usual.
+std::optional<std::string> open_through(OutputFile& out, bool pipe)
+{
+    out.fd = open(out.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (out.fd < 0)
+        return pipe && errno == ENXIO ? "cannot write " + out.path + ": no process reads the pipe"
+                                      : failed(out, errno);
+    const int flags = fcntl(out.fd, F_GETFL);
+    if (flags < 0 || fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        abandon_output(out);
+        return failed(out, error);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<std::string> open_output(const std::string& path, OutputFile& out)
+std::optional<std::string> open_output(const std::string& path, OutputFile& out, OutputTarget target)
 {
     out = OutputFile{path, "", -1};
-    if (path == "-") {
+    if (path == "-" && target == OutputTarget::any) {
         out.fd = dup(STDOUT_FILENO);
         return out.fd < 0 ? std::optional(failed(out, errno)) : std::nullopt;
     }
@@ -38,10 +56,12 @@ std::optional<std::string> open_output(const std::string& path, OutputFile& out)
     if (stat(path.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return "cannot write " + path + ": is a directory";
-        if (!S_ISREG(existing.st_mode)) {
-            out.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            return out.fd < 0 ? std::optional(failed(out, errno)) : std::nullopt;
-        }
+        if (!S_ISREG(existing.st_mode))
+            return target == OutputTarget::any ? open_through(out, S_ISFIFO(existing.st_mode))
+                                               : "cannot write " + path + ": is not a regular file";
+        // The rename would replace a file the caller may not write, as its directory allows.
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return failed(out, errno);
     }
     std::vector<char> name(path.begin(), path.end());
     const std::string suffix = ".part-XXXXXX";
@@ -77,7 +97,7 @@ std::optional<std::string> write_output(OutputFile& out, const void* data, size_
     return std::nullopt;
 }
 
-std::optional<std::string> commit_output(OutputFile& out)
+std::optional<std::string> close_output(OutputFile& out)
 {
     const int fd = out.fd;
     out.fd = -1;
@@ -86,6 +106,14 @@ std::optional<std::string> commit_output(OutputFile& out)
         abandon_output(out);
         return failed(out, error);
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> commit_output(OutputFile& out)
+{
+    if (out.fd >= 0)
+        if (auto e = close_output(out))
+            return e;
     if (!out.temporary.empty() && std::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
         const int error = errno;
         abandon_output(out);
@@ -105,22 +133,25 @@ void abandon_output(OutputFile& out)
     out.temporary.clear();
 }
 
-std::optional<std::string> probe_output(const std::string& path)
+std::optional<std::string> probe_output(const std::string& path, OutputTarget target)
 {
     struct stat existing {};
-    if (path == "-" || (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)))
+    const bool through = path == "-" || (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+                                         !S_ISDIR(existing.st_mode));
+    if (through && target == OutputTarget::any)
         return std::nullopt;
     OutputFile out;
-    if (auto e = open_output(path, out))
+    if (auto e = open_output(path, out, target))
         return e;
     abandon_output(out);
     return std::nullopt;
 }
 
-std::optional<std::string> write_whole_output(const std::string& path, std::span<const uint8_t> bytes)
+std::optional<std::string> write_whole_output(const std::string& path, std::span<const uint8_t> bytes,
+                                              OutputTarget target)
 {
     OutputFile out;
-    if (auto e = open_output(path, out))
+    if (auto e = open_output(path, out, target))
         return e;
     if (auto e = write_output(out, bytes.data(), bytes.size()))
         return e;

@@ -15,6 +15,7 @@
 #include "common/frame_times.h"
 #include "halvekin_version.h"
 #include "host/host.h"
+#include "host/music_search.h"
 #include "host/start_show.h"
 #include "output_file.h"
 #include "platform/platform.h"
@@ -56,7 +57,7 @@ bool open_view(const ViewOptions& options)
     init_gl_state(show_width, show_height);
     load_show(Rehearsal::every_state); // seeking lands on any scene at once
     if (!options.mute)
-        start_music();
+        play_music_as("halvekin-view");
     if (!create_frame_buffers(&why))
         return failed("cannot draw the show off the window", why);
     return true;

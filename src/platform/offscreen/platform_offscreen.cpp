@@ -5,15 +5,14 @@
 // is read with glReadPixels before the swap, and the swap changes nothing.
 #include "platform/offscreen/offscreen.h"
 #include "platform/linux/heap.h"
+#include "platform/linux/music_file.h"
 #include "platform/linux/software_renderer.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -228,11 +227,8 @@ uint32_t platform_tick_ms()
 bool platform_music_open(const char* path, const char** why)
 {
     static std::string reason;
-    if (FILE* f = std::fopen(path, "rb")) {
-        std::fclose(f);
+    if (music_file_readable(path, reason))
         return true;
-    }
-    reason = std::string("cannot be read from the working directory (") + std::strerror(errno) + ")";
     *why = reason.c_str();
     return false;
 }

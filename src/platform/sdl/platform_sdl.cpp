@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "platform/linux/heap.h"
+#include "platform/linux/music_file.h"
 #include "platform/linux/software_renderer.h"
 
 #include <SDL.h>
@@ -12,10 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 
@@ -481,10 +480,7 @@ auto with_stderr_dropped(F run)
 bool platform_music_open(const char* path, const char** why)
 {
     static std::string reason;
-    if (FILE* f = std::fopen(path, "rb")) {
-        std::fclose(f);
-    } else {
-        reason = std::string("cannot be read from the working directory (") + std::strerror(errno) + ")";
+    if (!music_file_readable(path, reason)) {
         *why = reason.c_str();
         return false;
     }

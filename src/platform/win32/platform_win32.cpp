@@ -470,7 +470,11 @@ bool platform_music_open(const char* path, const char** why)
     static std::string reason;
     reason.clear();
     close_music();
-    if (FILE* f = std::fopen(path, "rb")) {
+    // fopen of a directory fails with EACCES here, which would read as a permission.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = "is a directory";
+    } else if (FILE* f = std::fopen(path, "rb")) {
         std::fclose(f);
     } else {
         reason = std::string("cannot be read from the working directory (") + std::strerror(errno) + ")";
