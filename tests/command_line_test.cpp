@@ -158,7 +158,7 @@ TEST(CommandLine, EveryProgramSaysWhenStandardOutputCannotBeWritten)
         {"halvekin-archive", {"verify", HALVEKIN_LOADING, "--kind", "picture"}},
     };
     for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
-                          "halvekin-frame-times", "generate-content"})
+                          "halvekin-frame-times", "halvekin-view", "generate-content"})
         for (const char* option : {"--help", "--version"})
             runs.push_back({p, {option}});
     for (const auto& [program, args] : runs) {

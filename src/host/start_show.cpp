@@ -2,15 +2,12 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include "assets/meshes.h"
 #include "assets/resources.h"
 #include "assets/texture_registry.h"
+#include "host/music_search.h"
 #include "platform/platform.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
@@ -72,33 +69,6 @@ void create_crossfade_texture()
     upload_texture_rgb(crossfade_texture);
 }
 
-// Where music.mp3 is looked for, in order: the working directory (shown as the bare
-// name), beside the program, and in ../share/halvekin beside it, where an
-// installed show keeps it. The program's directory is unknown where the system
-// does not say (no /proc), and then only the working directory is tried.
-std::vector<std::string> music_places()
-{
-    std::vector<std::string> places = {"music.mp3"};
-    std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        places.push_back((program.parent_path() / "music.mp3").string());
-        places.push_back((program.parent_path() / "../share/halvekin/music.mp3").lexically_normal().string());
-    }
-    return places;
-}
-
-bool is_readable_file(const std::string& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
-}
-
 void set_resting_state()
 {
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
@@ -140,17 +110,5 @@ void load_show(Rehearsal rehearsal)
 
 void start_music()
 {
-    const std::vector<std::string> places = music_places();
-    const auto found = std::find_if(places.begin(), places.end(), is_readable_file);
-    const std::string& file_name = found == places.end() ? places.front() : *found;
-    const char* why = nullptr;
-    if (!platform_music_open(file_name.c_str(), &why)) {
-        std::string also;
-        for (size_t i = 1; found == places.end() && i < places.size(); ++i)
-            also += (i == 1 ? "; nor in " : i + 1 == places.size() ? " or " : ", ") + places[i];
-        std::fprintf(stderr, "halvekin: playing without music: %s: %s%s\n", file_name.c_str(),
-                     why ? why : "cannot be played", also.c_str());
-        return;
-    }
-    platform_music_play_looped();
+    play_music_as("halvekin");
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "common/cpu_time.h"
 #include "common/frame_png.h"
 #include "common/frame_times.h"
@@ -268,7 +269,7 @@ int run(const ViewOptions& options)
 
 } // namespace
 
-int main(int argc, char** argv)
+int view_main(int argc, char** argv)
 {
     std::string error;
     const auto options = parse_view_options(argc, argv, error);
@@ -285,4 +286,9 @@ int main(int argc, char** argv)
         return 0;
     }
     return run(*options);
+}
+
+int main(int argc, char** argv)
+{
+    return command_line::close_standard_output("halvekin-view", view_main(argc, argv));
 }
