@@ -438,12 +438,20 @@ bool platform_poll_event(PlatformEvent* event)
     return false;
 }
 
+// Polled in steps of 5 ms rather than with SDL_WaitEventTimeout: on X11 that wakes
+// its waiter by sending an event to the window through a second connection, and a
+// wake-up still pending when the window is destroyed ends the process with Xlib's
+// BadWindow on X_SendEvent (seen once, at a paused viewer's Escape).
 bool platform_wait_event(PlatformEvent* event, uint32_t timeout_ms)
 {
-    if (platform_poll_event(event))
-        return true;
-    SDL_WaitEventTimeout(nullptr, int(timeout_ms)); // leaves the event in the queue
-    return platform_poll_event(event);
+    constexpr uint32_t step_ms = 5;
+    const uint32_t start = SDL_GetTicks();
+    while (!platform_poll_event(event)) {
+        if (SDL_GetTicks() - start >= timeout_ms)
+            return false;
+        SDL_Delay(step_ms);
+    }
+    return true;
 }
 
 uint32_t platform_tick_ms()
