@@ -160,6 +160,7 @@ struct View {
     RateMeter meter;
     std::string title;
     std::optional<FrameLog> frame_log; // with --frame-log only
+    int refused_scale = 0; // a render scale the system could not give, not asked for again
 };
 
 void draw(View& view)
@@ -169,6 +170,26 @@ void draw(View& view)
     draw_show_frame(view.clock.show_ms);
     view.drawn_ms = view.clock.show_ms;
     view.meter.drew(platform_tick_ms(), std::chrono::duration<double, std::milli>(clock::now() - start).count());
+}
+
+// The render scale the options ask for at the window's present size; the frame is
+// drawn again when it changes. A scale the system cannot give keeps the one in
+// use, said once.
+void follow_render_scale(View& view, const ViewOptions& options)
+{
+    int window_w = 0, window_h = 0;
+    platform_client_size(&window_w, &window_h);
+    const int wanted = options.render_scale ? options.render_scale : auto_render_scale(window_w, window_h);
+    if (wanted == render_scale || wanted == view.refused_scale)
+        return;
+    const char* why = nullptr;
+    if (set_frame_scale(wanted, &why)) {
+        view.drawn_ms.reset();
+        return;
+    }
+    view.refused_scale = wanted;
+    std::fprintf(stderr, "halvekin-view: cannot draw at render scale %d (%s); drawing at %d\n", wanted, why,
+                 render_scale);
 }
 
 void handle_action(View& view, ViewAction action)
@@ -215,8 +236,11 @@ void present(View& view)
     platform_client_size(&window_w, &window_h);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     present_frame_copy(fit_frame(window_w, window_h), window_w, window_h);
-    if (view.overlay)
-        draw_overlay(overlay_lines(view.clock, view.meter.at(platform_tick_ms())), window_w, window_h);
+    if (view.overlay) {
+        std::vector<std::string> lines = overlay_lines(view.clock, view.meter.at(platform_tick_ms()));
+        lines.push_back(render_scale_line());
+        draw_overlay(lines, window_w, window_h);
+    }
     glPopAttrib();
     platform_swap_buffers();
     if (view.frame_log)
@@ -248,6 +272,7 @@ int run(const ViewOptions& options)
         handle_events(view);
         if (advance(view.clock, platform_tick_ms()))
             follow_music(view.clock);
+        follow_render_scale(view, options);
         if (view.drawn_ms != view.clock.show_ms)
             draw(view);
         present(view);

@@ -16,6 +16,8 @@ struct FrameRate {
 // One line each: the clock, the scene schedule, the fades, glitch lines and shake
 // (a line only for those at work), the frame rate.
 std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate);
+// "render scale 2: 1600 x 1200": the scale the frames are drawn at, and their size.
+std::string render_scale_line();
 // The window title: "halvekin-view | 123456 ms | paused | loop 1-17500 | caustic_sea".
 std::string view_title(const ViewClock& clock);
 // Draws the lines at the window's top left over a dark box, in window pixels.
