@@ -179,33 +179,32 @@ double mean_absolute_error(const std::vector<uint8_t>& a, const std::vector<uint
     return total / double(a.size()) / 255.0;
 }
 
-struct ScaledRun {
-    int scale;
-    std::vector<uint32_t> times;
-};
-
-TEST(RenderScale, EveryPinnedFrameKeepsItsPictureAtTwiceAndFourTimesTheSize)
+// Each time drawn at 1 x and at scale, compared; each failure names its frame.
+void expect_same_picture_at_scale(int scale, const std::vector<uint32_t>& times)
 {
     ensure_show_loaded();
-    const ScaledRun runs[] = {
-        {2, golden_times()},
-        {4, std::vector<uint32_t>(std::begin(four_times_times), std::end(four_times_times))},
-    };
-    for (const ScaledRun& run : runs) {
-        const char* why = nullptr;
-        ASSERT_TRUE(platform_create_frame_surface(800 * run.scale, 600 * run.scale, &why)) << why;
-        for (uint32_t ms : run.times) {
-            // A first frame takes up what the frame before it left in the GL state
-            // (the crossfade at 26 500 after a heart swarm frame differs by 0.09),
-            // so that both frames compared start from the same state.
-            frame_at_scale(ms, 1);
-            const std::vector<uint8_t> one = frame_at_scale(ms, 1);
-            const std::vector<uint8_t> scaled = frame_at_scale(ms, run.scale);
-            const double error = mean_absolute_error(scaled, one);
-            EXPECT_LE(error, max_scaled_error) << "the frame at show_ms " << ms << " (" << schedule_label(ms)
-                                               << ") drawn at " << run.scale << " x, box filtered to 800 x 600";
-        }
+    const char* why = nullptr;
+    ASSERT_TRUE(platform_create_frame_surface(800 * scale, 600 * scale, &why)) << why;
+    for (uint32_t ms : times) {
+        // A first frame takes up what the frame before it left in the GL state
+        // (the crossfade at 26 500 after a heart swarm frame differs by 0.09),
+        // so that both frames compared start from the same state.
+        frame_at_scale(ms, 1);
+        const std::vector<uint8_t> one = frame_at_scale(ms, 1);
+        const double error = mean_absolute_error(frame_at_scale(ms, scale), one);
+        EXPECT_LE(error, max_scaled_error) << "the frame at show_ms " << ms << " (" << schedule_label(ms)
+                                           << ") drawn at " << scale << " x, box filtered to 800 x 600";
     }
+}
+
+TEST(RenderScale, EveryPinnedFrameKeepsItsPictureAtTwiceTheSize)
+{
+    expect_same_picture_at_scale(2, golden_times());
+}
+
+TEST(RenderScale, TransitionsAndCopiesKeepTheirPictureAtFourTimesTheSize)
+{
+    expect_same_picture_at_scale(4, std::vector<uint32_t>(std::begin(four_times_times), std::end(four_times_times)));
 }
 
 } // namespace
