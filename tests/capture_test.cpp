@@ -173,6 +173,13 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
         {"--at 100 --out out/ --timing", "--timing goes with a stretch"},
         {"--stats --from 0 --to 100 --timing", "--timing times a stretch written to --out"},
         {"--bench --timing", "--bench takes"},
+        {"--at 5 --scale 5 --out out/", "--scale expects a whole number from 1 to 4"},
+        {"--at 5 --scale 0 --out out/", "--scale expects a whole number from 1 to 4"},
+        {"--at 5 --size 800 --out out/", "--size takes WxH"},
+        {"--at 5 --size 1x600 --out out/", "--size takes WxH"},
+        {"--at 5 --size 800x600x2 --out out/", "--size takes WxH"},
+        {"--at 5 --stats --size 800x600", "--size applies to what --out writes"},
+        {"--bench --size 800x600", "--bench takes"},
     };
     for (const Case& c : cases) {
         const CommandResult r = in_dir(c.args);
@@ -185,7 +192,7 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
     const CommandResult help = in_dir("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json", "--stats", "--crf",
-                               "--preset", "--lossless", "--timing"})
+                               "--preset", "--lossless", "--timing", "--scale", "--size"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 
@@ -203,6 +210,88 @@ TEST_F(Capture, BenchPrintsARowPerScheduleEntry)
     EXPECT_NE(r.output.find("cpu worst/median"), std::string::npos) << r.output;
     EXPECT_NE(text.find("\"cpu_median_ms\": "), std::string::npos) << text;
     EXPECT_EQ(text.find("\"cpu_median_ms\": 0.0000"), std::string::npos) << text; // every row measured
+}
+
+// A frame of the rippled tunnel (the middle of the frame copied and laid again):
+// a part of the drawing left at 1 x would move it.
+constexpr const char* scaled_time = "--at 266000";
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture picture_of(const fs::path& png)
+{
+    Picture p;
+    int n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &p.width, &p.height, &n, 3);
+    EXPECT_NE(pixels, nullptr) << png;
+    if (pixels)
+        p.rgb.assign(pixels, pixels + size_t(p.width) * size_t(p.height) * 3);
+    stbi_image_free(pixels);
+    return p;
+}
+
+// Mean absolute difference on a 0 ... 1 scale between the 800 x 600 frame and the
+// same size window of picture whose left edge is column x.
+double difference_at(const Picture& picture, int x, const Picture& frame)
+{
+    double total = 0;
+    for (int row = 0; row < 600; ++row)
+        for (int i = 0; i < 800 * 3; ++i)
+            total += std::abs(int(picture.rgb[(size_t(row) * size_t(picture.width) + size_t(x)) * 3 + size_t(i)]) -
+                              int(frame.rgb[size_t(row) * 2400 + size_t(i)]));
+    return total / (800.0 * 600 * 3) / 255;
+}
+
+bool columns_black(const Picture& p, int first, int last)
+{
+    for (int row = 0; row < p.height; ++row)
+        for (int x = first; x < last; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (p.rgb[(size_t(row) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] != 0)
+                    return false;
+    return true;
+}
+
+TEST_F(Capture, ScaleDrawsLargerAndSizeFitsTheFrameWithBars)
+{
+    for (const char* args : {" --out one/", " --scale 2 --out two/", " --scale 4 --size 800x600 --out fitted/",
+                             " --scale 2 --size 1000x600 --out bars/"}) {
+        const CommandResult r = in_dir(scaled_time + std::string(args));
+        ASSERT_EQ(r.status, 0) << args << ": " << r.output;
+    }
+    const Picture one = picture_of(dir / "one/frame-0266000.png");
+    const Picture two = picture_of(dir / "two/frame-0266000.png");
+    EXPECT_EQ(two.width, 1600);
+    EXPECT_EQ(two.height, 1200);
+    // Drawn at 4 x and brought down to the show's size: the same picture, smoother.
+    const Picture fitted = picture_of(dir / "fitted/frame-0266000.png");
+    ASSERT_EQ(fitted.width, 800);
+    ASSERT_EQ(fitted.height, 600);
+    EXPECT_LE(difference_at(fitted, 0, one), 0.015);
+    EXPECT_GT(difference_at(fitted, 0, one), 0.0) << "--size 800x600 after --scale 4 gave the 1 x frame";
+    // 1600 x 1200 into 1000 x 600: an 800 x 600 picture between bars of 100 columns.
+    const Picture bars = picture_of(dir / "bars/frame-0266000.png");
+    ASSERT_EQ(bars.width, 1000);
+    ASSERT_EQ(bars.height, 600);
+    EXPECT_TRUE(columns_black(bars, 0, 100) && columns_black(bars, 900, 1000));
+    EXPECT_LE(difference_at(bars, 100, one), 0.015);
+}
+
+TEST_F(Capture, SizeFitsAVideoAndBenchNamesItsScale)
+{
+    const CommandResult v = in_dir("--from 1000 --to 1100 --fps 20 --size 640x360 --out clip.mp4");
+    ASSERT_EQ(v.status, 0) << v.output;
+    const CommandResult size = run("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 " +
+                                   (dir / "clip.mp4").string());
+    EXPECT_EQ(size.output, "640,360\n");
+    const CommandResult b = in_dir("--bench --from 26000 --to 26200 --fps 10 --scale 2 --json bench.json");
+    ASSERT_EQ(b.status, 0) << b.output;
+    EXPECT_NE(b.output.find("render scale 2: frames of 1600 x 1200"), std::string::npos) << b.output;
+    const auto json = bytes_of(dir / "bench.json");
+    EXPECT_NE(std::string(json.begin(), json.end()).find("\"render_scale\": 2,"), std::string::npos);
 }
 
 } // namespace

@@ -153,6 +153,22 @@ cmp "$workdir/frame-0010000.png" "$workdir/capture/frame-0010000.png" \
     || fail "after the heart swarm, the viewer's frame-0010000.png is not the capture's"
 echo "S after a jump out of the heart swarm saved the capture's own frame-0010000.png"
 
+# 1c. At --render-scale 2, S saves the frame as drawn: the capture's --scale 2 frame
+#     of the rippled tunnel (the middle of the frame copied and laid again).
+start_view --start 266000 --paused --mute --render-scale 2
+expect_title "halvekin-view | 266000 ms | paused" "--start 266000 --paused --render-scale 2"
+xdo key --clearmodifiers s
+wait_until 20 "S to write frame-0266000.png at render scale 2" grep -qx "frame-0266000.png" "$workdir/view.out"
+xdo key --clearmodifiers Escape
+wait_for_end Escape
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+step="halvekin-capture --at 266000 --scale 2"
+(cd "$workdir" && exec timeout 60 "$capture" --at 266000 --scale 2 --out capture/) >/dev/null \
+    || fail "halvekin-capture --scale 2 failed"
+cmp "$workdir/frame-0266000.png" "$workdir/capture/frame-0266000.png" \
+    || fail "the viewer's frame-0266000.png at render scale 2 is not the capture's --scale 2 frame"
+echo "S at render scale 2 saved the capture's own --scale 2 frame-0266000.png"
+
 # 2. A short loop plays round and round; without music.mp3 one line says so; the
 #    frame log holds the frames it played and their table is printed.
 rm "$workdir/music.mp3"

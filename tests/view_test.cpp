@@ -332,6 +332,23 @@ TEST(ViewPresentation, WhileNothingChangesTheViewerWaitsAndPresentsNothing)
     EXPECT_EQ(none, view_screen(paused, true, meter.at(9'000), 800, 600));
 }
 
+struct AutoScaleCase {
+    int w, h;
+    int want;
+};
+
+TEST(ViewPresentation, AutoRenderScaleIsTheFirstFrameAsTallAsThePicture)
+{
+    const AutoScaleCase cases[] = {
+        {800, 600, 1},   {1000, 500, 1}, {900, 700, 2},  {1920, 1080, 2}, // 1440 x 1080
+        {2560, 1440, 3}, {1920, 1440, 3}, {3840, 2160, 4}, {7680, 4320, 4}, // beyond 4: 4
+        {2560, 1200, 2}, {1600, 2000, 2}, // the picture's height, not the window's
+        {0, 0, 1},
+    };
+    for (const AutoScaleCase& c : cases)
+        EXPECT_EQ(auto_render_scale(c.w, c.h), c.want) << c.w << " x " << c.h;
+}
+
 std::optional<ViewOptions> parse(std::vector<std::string> args, std::string& error)
 {
     args.insert(args.begin(), "halvekin-view");
@@ -365,6 +382,13 @@ TEST(ViewOptions, GoodCommandLines)
     o = parse({"--frame-log", "times.tsv"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->frame_log, "times.tsv");
+    EXPECT_EQ(o->render_scale, 0); // auto
+
+    for (const auto& [text, n] : {std::pair{"auto", 0}, {"1", 1}, {"4", 4}}) {
+        o = parse({"--render-scale", text}, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->render_scale, n) << text;
+    }
 }
 
 struct BadLine {
@@ -387,6 +411,9 @@ TEST(ViewOptions, BadCommandLinesSayWhatIsWrong)
         {{"--scale", "0"}, "--scale needs a whole number from 1 to 8, not \"0\""},
         {{"--scale", "1.5"}, "--scale needs a whole number"},
         {{"--frame-log"}, "--frame-log needs a value"},
+        {{"--render-scale", "5"}, "--render-scale needs auto or a whole number from 1 to 4, not \"5\""},
+        {{"--render-scale", "0"}, "--render-scale needs auto"},
+        {{"--render-scale", "Auto"}, "--render-scale needs auto"},
         {{"--frame-log="}, "--frame-log needs a file name"},
         {{"--speed", "2"}, "unknown option \"--speed\""},
         {{"movie.mp4"}, "unexpected argument \"movie.mp4\""},

@@ -50,6 +50,8 @@ void fill_client_rect()
     client_rect.left = 0;
     client_rect.top = 0;
     platform_client_size(&client_rect.right, &client_rect.bottom);
+    client_rect.right /= render_scale; // in frame pixels
+    client_rect.bottom /= render_scale;
 }
 
 // The system's events become messages in the order they arrived.
@@ -237,7 +239,7 @@ bool open_show_window(const char* title, const char* program)
         return false;
     }
     platform_hide_cursor();
-    if (!platform_create_window(title, 0, 0, show_width, show_height, &why)) {
+    if (!platform_create_window(title, 0, 0, show_width * render_scale, show_height * render_scale, &why)) {
         fail("cannot open the window", why);
         platform_shutdown();
         return false;

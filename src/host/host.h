@@ -41,9 +41,9 @@ void init_gl_state(int width, int height);
 void render_frame();
 
 // Opens the video system, the window and the context as the show does (the display
-// brought into 800 × 600); false after saying why, in a line that starts with
-// program. For tools and tests that draw the show without its loop: with
-// context_ready set, start_show may run.
+// brought into 800 × 600, the window render_scale times that); false after saying
+// why, in a line that starts with program. For tools and tests that draw the show
+// without its loop: with context_ready set, start_show may run.
 bool open_show_window(const char* title, const char* program = "halvekin");
 
 // Runs the show from start to end; the process's exit status (0 for a normal end).

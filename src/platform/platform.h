@@ -74,7 +74,7 @@ void platform_set_desktop_fullscreen(bool on);
 // format, for the context created on the window. A system buffer of the show's own
 // size places every pixel as an 800 × 600 window does; a framebuffer object or a
 // taller window does not (the rasteriser rounds positions against the buffer's
-// height, counted from its top).
+// height, counted from its top). A second call replaces the surface of the first.
 bool platform_create_frame_surface(int w, int h, const char** why);
 // Points the context at that surface (true) or back at the window (false).
 void platform_use_frame_surface(bool on);

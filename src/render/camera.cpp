@@ -116,9 +116,15 @@ void set_ortho_2d()
 
 void resize_viewport(int width, int height)
 {
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, width * render_scale, height * render_scale);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45, double(width) / double(height), 1, 10);
     glMatrixMode(GL_MODELVIEW);
+}
+
+void copy_frame_square(int x, int y, int size)
+{
+    const int n = render_scale;
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, x * n, y * n, size * n, size * n, 0);
 }

@@ -32,6 +32,11 @@ void set_perspective(float extra);
 // stack selected and unchanged.
 void set_ortho_2d();
 
-// Viewport (0, 0, w, h) and a 45° perspective with near plane 1 and far plane 10;
-// leaves the modelview matrix selected.
+// Viewport (0, 0, w, h) in frame pixels (w × render_scale framebuffer pixels wide)
+// and a 45° perspective with near plane 1 and far plane 10; leaves the modelview
+// matrix selected.
 void resize_viewport(int width, int height);
+// The square of size × size frame pixels whose lower-left corner is (x, y) frame
+// pixels from the framebuffer's lower left, copied into the bound 2D texture, which
+// becomes RGBA8 of size × render_scale texels a side.
+void copy_frame_square(int x, int y, int size);

@@ -75,7 +75,7 @@ void scene_cloud_tunnel_ripple(int t)
     // rippling grid over the whole frame.
     resize_viewport(show_width, show_height);
     glBindTexture(GL_TEXTURE_2D, crossfade_texture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, 512, 512, 0);
+    copy_frame_square(0, 0, 512);
     glClear(GL_COLOR_BUFFER_BIT);
     set_perspective(0);
     glTranslatef(0, 0, -4);

@@ -57,7 +57,7 @@ void scene_rippled_tunnel_asteroids(int t)
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glBindTexture(GL_TEXTURE_2D, crossfade_texture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 144, 44, 512, 512, 0);
+    copy_frame_square(144, 44, 512);
     glClear(GL_COLOR_BUFFER_BIT);
     set_perspective(0);
     glScalef(1.2f, 1.2f, 1.2f);

@@ -77,6 +77,18 @@ constexpr EdgeCorner edge_bands[4][4] = {
     {{0.8f, -0.8f, 0.9f, 0.1f}, {0.8f, 0.8f, 0.9f, 0.9f}, {1, 0.8f, 1, 0.9f}, {1, -0.8f, 1, 0.1f}},     // right
 };
 
+// A glitch line is one frame pixel row high. At render scale 1 it lies where its
+// record puts it, in the row the rasteriser picks; above 1 it is render_scale rows
+// wide and moves to the middle of that frame row, so that it covers the row
+// exactly instead of straddling two.
+double glitch_line_y(double y)
+{
+    if (render_scale == 1)
+        return y;
+    constexpr double rows = show_height / 2.0; // frame rows a unit of set_ortho_2d
+    return (std::floor((y + 1) * rows) + 0.5) / rows - 1;
+}
+
 void draw_glitch_burst(int e)
 {
     restore_saved_identity();
@@ -90,14 +102,16 @@ void draw_glitch_burst(int e)
         glColor4f(0, 0, 0, float(double(e - glitch_opaque_ms) * double(glitch_fade_step)));
     }
     glDisable(GL_DEPTH_TEST);
+    glLineWidth(float(render_scale)); // one frame pixel high
     glBegin(GL_LINES);
     for (const auto& line : glitch_lines) {
-        const double y = line[0], x = line[1], length = line[2], direction = line[3];
+        const double y = glitch_line_y(line[0]), x = line[1], length = line[2], direction = line[3];
         const double d = double(e) * direction * double(glitch_slide);
         glVertex2f(float(x + d), float(y));
         glVertex2f(float(x + direction * length + d), float(y));
     }
     glEnd();
+    glLineWidth(1);
     glColor3ub(255, 255, 255);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -116,7 +130,7 @@ void crossfade_capture()
 {
     set_resting_blend_function();
     glBindTexture(GL_TEXTURE_2D, crossfade_texture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, crossfade_size, crossfade_size, 0);
+    copy_frame_square(0, 0, crossfade_size);
     glPopAttrib(); // the incoming scene starts from the saved texture state
     glPushAttrib(GL_TEXTURE_BIT);
     glColor3ub(255, 255, 255);

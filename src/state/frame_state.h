@@ -18,6 +18,13 @@ struct Rect {
 };
 extern Rect client_rect;
 
+// Framebuffer pixels a side per pixel of the 800 × 600 frame, 1 … max_render_scale:
+// the tools draw the same frame at 800N × 600N. Every quantity the drawing code
+// gives in framebuffer pixels (viewports, copies of the frame, line widths) is
+// multiplied by it; the client size above stays in frame pixels. The show is 1.
+constexpr int max_render_scale = 4;
+extern int render_scale;
+
 // Milliseconds since the show started, unsigned 32-bit; written once per frame
 // before any scene runs.
 extern uint32_t show_ms;

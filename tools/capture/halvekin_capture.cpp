@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "capture/frame_fit.h"
 #include "capture/frame_stats.h"
 #include "capture/png_output.h"
 #include "capture/video_output.h"
@@ -33,6 +34,7 @@
 #include "platform/platform.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"
+#include "state/frame_state.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,8 @@ constexpr Option options[] = {
     {"timing", nullptr, "after a stretch, print how long rendering, encoding and the whole took"},
     {"bench", nullptr, "time every entry of the scene schedule (see below)"},
     {"json", "FILE", "--bench also writes its figures as JSON (-: on stdout, the table then on stderr)"},
+    {"scale", "N", "draw every frame at 800N x 600N, N = 1 ... 4 (default 1)"},
+    {"size", "WxH", "fit what --out writes into W x H (2 ... 8192 each), aspect kept, black bars"},
 };
 
 constexpr const char* details = R"(Modes:
@@ -84,6 +88,14 @@ constexpr const char* details = R"(Modes:
       to an empty frame (clear and finish) measured in the same run; then the
       median processor time of a frame (all threads) and its worst / median: a
       frame slow in time but not in processor time waited for a processor
+  --scale N (any mode), --size WxH (with --out)
+      --scale draws the frames at N times the show's size, sharper edges and
+      smoother textures (N = 4: 3200 x 2400); --size fits the written frames
+      into W x H with their aspect kept and black bars, resampled by ffmpeg's
+      scaler for a video and by stb_image_resize for PNGs: --scale 4 --size
+      3840x2160 --out show.mp4 is a 4K video with a 2880 x 2160 picture, and
+      --scale 4 --size 800x600 an anti-aliased frame of the show's size.
+      --stats measures the frames as drawn
 Renders offscreen with Mesa (no display needed). A directory for PNGs is one
 that exists or a name ending in '/'. Output is written under temporary names and
 renamed when the whole run is complete; a failure, Ctrl+C or SIGTERM removes what
@@ -112,6 +124,8 @@ struct Options {
     const Container* container = nullptr;
     bool stats = false;
     bool timing = false;
+    int scale = 1; // the render scale
+    std::optional<FitSize> fit; // --size
     VideoSettings video;
 };
 
@@ -184,9 +198,9 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
     if (p.has("json") && !p.has("bench"))
         return std::string("--json goes with --bench");
     if (p.has("bench")) {
-        for (const char* name : {"at", "out", "stats", "timing", "crf", "preset", "lossless"})
+        for (const char* name : {"at", "out", "stats", "timing", "crf", "preset", "lossless", "size"})
             if (p.has(name))
-                return std::string("--bench takes --from, --to, --fps and --json only, not --") + name;
+                return std::string("--bench takes --from, --to, --fps, --scale and --json only, not --") + name;
         o.mode = Mode::bench;
     } else if (p.has("at")) {
         if (p.has("timing"))
@@ -239,13 +253,25 @@ std::optional<Options> read_options(const command_line::Parsed& p)
     const auto fps = command_line::integer_option(program, p, "fps", 1, 240, default_fps);
     const auto crf = command_line::integer_option(program, p, "crf", 0, 51, o.video.crf);
     const auto at = at_times(p);
-    if (!from || !to || !fps || !crf || !at)
+    const auto scale = command_line::integer_option(program, p, "scale", 1, max_render_scale, 1);
+    if (!from || !to || !fps || !crf || !at || !scale)
         return std::nullopt;
+    o.scale = int(*scale);
+    if (p.has("size")) {
+        o.fit = parse_fit_size(p.value("size"));
+        if (!o.fit)
+            return usage("--size takes WxH, each 2 ... " + std::to_string(max_fit_side) + ", not '" +
+                         p.value("size") + "'");
+        if (o.output == Output::none)
+            return usage("--size applies to what --out writes");
+    }
     o.from = uint32_t(*from), o.to = uint32_t(*to);
     if (o.mode != Mode::frames && o.to <= o.from)
         return usage("--to must be after --from");
     o.times = o.mode == Mode::frames ? *at : stretch_times(o.from, o.to, int(*fps));
-    o.video.width = width, o.video.height = height;
+    o.video.width = width * o.scale, o.video.height = height * o.scale;
+    if (o.fit)
+        o.video.fit_width = o.fit->width, o.video.fit_height = o.fit->height;
     o.video.fps = int(*fps), o.video.crf = int(*crf);
     o.video.from_ms = o.from, o.video.frames = o.times.size();
     if (auto e = read_video_settings(p, o, o.video))
@@ -361,10 +387,10 @@ class StatsLog {
 public:
     void add(uint32_t ms, const std::vector<uint8_t>& rgb)
     {
-        constexpr int window_width = 640, window_height = 480;
+        const int n = render_scale, window_width = 640 * n, window_height = 480 * n;
         if (frames_.empty())
             std::printf("%9s %9s %9s  %s\n", "show ms", "clipped %", "luma %", "schedule entry");
-        frames_.push_back({schedule_label(ms), frame_stats(rgb, width, height, window_width, window_height)});
+        frames_.push_back({schedule_label(ms), frame_stats(rgb, width * n, height * n, window_width, window_height)});
         const LabelledStats& f = frames_.back();
         std::printf("%9u %9.2f %9.2f  %s\n", ms, 100 * f.stats.clipped, 100 * f.stats.mean_luma, f.label.c_str());
     }
@@ -403,9 +429,11 @@ int capture_pngs(const Options& o)
             return fail(*e);
     if (!start_offscreen_show())
         return fail("no offscreen OpenGL context");
+    const int drawn_w = width * o.scale, drawn_h = height * o.scale;
+    const FitSize written = o.fit.value_or(FitSize{drawn_w, drawn_h});
     std::optional<PngWriter> writer;
     if (writing)
-        writer.emplace(dir, width, height, png_workers());
+        writer.emplace(dir, written.width, written.height, png_workers());
     std::optional<Progress> progress;
     if (o.times.size() > 1)
         progress.emplace(o.times.size());
@@ -416,6 +444,8 @@ int capture_pngs(const Options& o)
         std::vector<uint8_t> rgb = timing.render(o.times[k], writer ? writer->spare() : std::vector<uint8_t>());
         if (o.stats)
             stats.add(o.times[k], rgb);
+        if (writer && o.fit)
+            rgb = fit_frame_rgb(rgb, drawn_w, drawn_h, *o.fit);
         if (writer && !writer->add(frame_name(o.times[k]), std::move(rgb)))
             break;
         if (progress)
@@ -516,9 +546,12 @@ int bench(const Options& o)
     // With --json - the JSON is standard output's alone, for a reader at the far end
     // of a pipe; the table goes to standard error.
     FILE* table = o.json == "-" ? stderr : stdout;
+    std::fprintf(table, "render scale %d: frames of %d x %d\n", render_scale, width * render_scale,
+                 height * render_scale);
     std::fprintf(table, "empty frame (clear + finish): %.3f ms\n", empty_ms);
     std::fputs(frame_time_table(rows, empty_ms).c_str(), table);
-    std::string json = "{\n  \"empty_frame_ms\": " + std::to_string(empty_ms) + ",\n  \"fps_step\": " +
+    std::string json = "{\n  \"render_scale\": " + std::to_string(render_scale) + ",\n  \"empty_frame_ms\": " +
+                       std::to_string(empty_ms) + ",\n  \"fps_step\": " +
                        std::to_string(o.video.fps) + ",\n  \"rows\": [\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const FrameTimeRow& r = rows[i];
@@ -550,6 +583,7 @@ int run(int argc, char** argv)
     if (!o)
         return command_line::usage_status;
     catch_interrupts();
+    render_scale = o->scale;
     int status;
     if (o->mode == Mode::bench)
         status = bench(*o);

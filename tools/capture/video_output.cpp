@@ -178,6 +178,11 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, const Containe
                                  music_path, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k", "-t",
                                  std::to_string(video_seconds)});
     }
+    if (s.fit_width) // ffmpeg's scaler, aspect kept; even sizes, as 4:2:0 chroma needs
+        args.insert(args.end(), {"-vf", "scale=" + std::to_string(s.fit_width) + ":" + std::to_string(s.fit_height) +
+                                            ":force_original_aspect_ratio=decrease:force_divisible_by=2:flags=lanczos,"
+                                            "pad=" + std::to_string(s.fit_width) + ":" + std::to_string(s.fit_height) +
+                                            ":(ow-iw)/2:(oh-ih)/2:black"});
     const auto codec = video_codec(s, c);
     args.insert(args.end(), codec.begin(), codec.end());
     if (c.faststart)

@@ -35,7 +35,8 @@ std::string video_names();
 bool is_x264_preset(const std::string& name);
 
 struct VideoSettings {
-    int width = 0, height = 0;
+    int width = 0, height = 0; // of the frames given
+    int fit_width = 0, fit_height = 0; // --size: the video's picture, the frames fitted into it; 0: as given
     int fps = 60;
     int crf = 18;
     std::string preset = "veryfast";

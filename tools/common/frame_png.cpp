@@ -18,18 +18,19 @@ std::string frame_name(uint32_t ms)
 
 void read_frame_rgb(std::vector<uint8_t>& rgb)
 {
-    constexpr size_t row_bytes = size_t(show_width) * 3;
-    rgb.resize(row_bytes * show_height);
+    const int w = show_width * render_scale, h = show_height * render_scale;
+    const size_t row_bytes = size_t(w) * 3;
+    rgb.resize(row_bytes * size_t(h));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     static std::vector<uint8_t> rows; // bottom row first, as OpenGL gives them; kept between frames
     rows.resize(rgb.size());
-    glReadPixels(0, 0, show_width, show_height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < show_height; ++y)
-        std::memcpy(&rgb[size_t(y) * row_bytes], &rows[size_t(show_height - 1 - y) * row_bytes], row_bytes);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&rgb[size_t(y) * row_bytes], &rows[size_t(h - 1 - y) * row_bytes], row_bytes);
 }
 
 bool write_png(const std::filesystem::path& path, const std::vector<uint8_t>& rgb)
 {
-    const std::vector<uint8_t> png = encode_png(rgb, show_width, show_height);
+    const std::vector<uint8_t> png = encode_png(rgb, show_width * render_scale, show_height * render_scale);
     return !png.empty() && !write_whole_output(path.string(), png, OutputTarget::regular_file);
 }

@@ -142,6 +142,7 @@ struct View {
     RateMeter meter;
     std::string title;
     std::optional<FrameLog> frame_log; // with --frame-log only
+    int refused_scale = 0; // a render scale the system could not give, not asked for again
 };
 
 void draw(View& view)
@@ -151,6 +152,26 @@ void draw(View& view)
     draw_show_frame(view.clock.show_ms);
     view.drawn_ms = view.clock.show_ms;
     view.meter.drew(platform_tick_ms(), std::chrono::duration<double, std::milli>(clock::now() - start).count());
+}
+
+// The render scale the options ask for at the window's present size; the frame is
+// drawn again when it changes. A scale the system cannot give keeps the one in
+// use, said once.
+void follow_render_scale(View& view, const ViewOptions& options)
+{
+    int window_w = 0, window_h = 0;
+    platform_client_size(&window_w, &window_h);
+    const int wanted = options.render_scale ? options.render_scale : auto_render_scale(window_w, window_h);
+    if (wanted == render_scale || wanted == view.refused_scale)
+        return;
+    const char* why = nullptr;
+    if (set_frame_scale(wanted, &why)) {
+        view.drawn_ms.reset();
+        return;
+    }
+    view.refused_scale = wanted;
+    std::fprintf(stderr, "halvekin-view: cannot draw at render scale %d (%s); drawing at %d\n", wanted, why,
+                 render_scale);
 }
 
 void handle_action(View& view, ViewAction action)
@@ -222,16 +243,19 @@ void present(View& view, const ViewScreen& screen)
 
 // The clock moved on, its frame drawn, and presented when the window would show
 // something else; the title follows the clock.
-void show(View& view)
+void show(View& view, const ViewOptions& options)
 {
     if (advance(view.clock, platform_tick_ms()))
         follow_music(view.clock);
+    follow_render_scale(view, options);
     if (view.drawn_ms != view.clock.show_ms)
         draw(view);
     int window_w = 0, window_h = 0;
     platform_client_size(&window_w, &window_h);
-    const ViewScreen screen =
-        view_screen(view.clock, view.overlay, view.meter.at(platform_tick_ms()), window_w, window_h);
+    ViewScreen screen = view_screen(view.clock, view.overlay, view.meter.at(platform_tick_ms()), window_w, window_h);
+    screen.render_scale = render_scale;
+    if (!screen.overlay.empty())
+        screen.overlay.push_back(render_scale_line());
     if (view.shown != screen)
         present(view, screen);
     const std::string title = view_title(view.clock);
@@ -258,7 +282,7 @@ int run(const ViewOptions& options)
     seek(view.clock, start_ms(options), platform_tick_ms());
     follow_music(view.clock);
     while (!view.quit) {
-        show(view);
+        show(view, options);
         handle_events(view, event_wait_ms(view.clock));
     }
     platform_shutdown();

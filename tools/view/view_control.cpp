@@ -210,3 +210,9 @@ PixelRect fit_frame(int window_w, int window_h)
     const int h = int(int64_t(window_w) * show_height / show_width);
     return {0, (window_h - h) / 2, window_w, h};
 }
+
+int auto_render_scale(int window_w, int window_h)
+{
+    const int picture_h = fit_frame(window_w, window_h).h;
+    return std::clamp((picture_h + show_height - 1) / show_height, 1, max_render_scale);
+}

@@ -99,3 +99,6 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 PixelRect fit_frame(int window_w, int window_h);
+// --render-scale auto: the smallest render scale whose frame is at least as tall
+// as the picture fitted into the window (a 1440-pixel-high picture: 3), 1 … 4.
+int auto_render_scale(int window_w, int window_h);

@@ -19,7 +19,19 @@ PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status;
 PFNGLBLITFRAMEBUFFERPROC blit_framebuffer;
 
-GLuint frame_copy = 0; // the framebuffer object
+GLuint frame_copy = 0;   // the framebuffer object
+GLuint frame_colour = 0; // its colour renderbuffer
+
+// The frame's size in framebuffer pixels at the render scale.
+int frame_w()
+{
+    return show_width * render_scale;
+}
+
+int frame_h()
+{
+    return show_height * render_scale;
+}
 
 template <class Proc>
 bool fetch(Proc& proc, const char* name)
@@ -43,14 +55,14 @@ void blit_whole_frame(GLuint from, GLuint to)
 {
     bind_framebuffer(GL_READ_FRAMEBUFFER, from);
     bind_framebuffer(GL_DRAW_FRAMEBUFFER, to);
-    blit_framebuffer(0, 0, show_width, show_height, 0, 0, show_width, show_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    blit_framebuffer(0, 0, frame_w(), frame_h(), 0, 0, frame_w(), frame_h(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 } // namespace
 
 bool create_frame_buffers(const char** why)
 {
-    if (!platform_create_frame_surface(show_width, show_height, why))
+    if (!platform_create_frame_surface(frame_w(), frame_h(), why))
         return false;
     if (!fetch_entry_points()) {
         *why = "the OpenGL driver has no framebuffer objects";
@@ -58,11 +70,10 @@ bool create_frame_buffers(const char** why)
     }
     gen_framebuffers(1, &frame_copy);
     bind_framebuffer(GL_FRAMEBUFFER, frame_copy);
-    GLuint colour = 0;
-    gen_renderbuffers(1, &colour);
-    bind_renderbuffer(GL_RENDERBUFFER, colour);
-    renderbuffer_storage(GL_RENDERBUFFER, GL_RGB8, show_width, show_height);
-    framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    gen_renderbuffers(1, &frame_colour);
+    bind_renderbuffer(GL_RENDERBUFFER, frame_colour);
+    renderbuffer_storage(GL_RENDERBUFFER, GL_RGB8, frame_w(), frame_h());
+    framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_colour);
     bind_renderbuffer(GL_RENDERBUFFER, 0);
     const bool complete = check_framebuffer_status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     bind_framebuffer(GL_FRAMEBUFFER, 0);
@@ -75,11 +86,24 @@ void draw_show_frame(uint32_t ms)
 {
     platform_use_frame_surface(true);
     bind_framebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, show_width, show_height); // as the show's window keeps it between frames
+    glViewport(0, 0, frame_w(), frame_h()); // as the show's window keeps it between frames
     draw_frame(ms);
     blit_whole_frame(0, frame_copy);
     bind_framebuffer(GL_FRAMEBUFFER, 0);
     platform_use_frame_surface(false);
+}
+
+bool set_frame_scale(int n, const char** why)
+{
+    if (n == render_scale)
+        return true;
+    if (!platform_create_frame_surface(show_width * n, show_height * n, why))
+        return false;
+    render_scale = n;
+    bind_renderbuffer(GL_RENDERBUFFER, frame_colour);
+    renderbuffer_storage(GL_RENDERBUFFER, GL_RGB8, frame_w(), frame_h());
+    bind_renderbuffer(GL_RENDERBUFFER, 0);
+    return true;
 }
 
 void bind_frame_copy_for_reading()
@@ -96,9 +120,9 @@ void present_frame_copy(const PixelRect& target, int window_w, int window_h)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Pixel for pixel when the target is 800 × 600, smoothed when scaled.
-    const bool same_size = target.w == show_width && target.h == show_height;
-    blit_framebuffer(0, 0, show_width, show_height, target.x, target.y, target.x + target.w, target.y + target.h,
+    // Pixel for pixel when the target is the frame's size, smoothed when scaled.
+    const bool same_size = target.w == frame_w() && target.h == frame_h();
+    blit_framebuffer(0, 0, frame_w(), frame_h(), target.x, target.y, target.x + target.w, target.y + target.h,
                      GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
     bind_framebuffer(GL_READ_FRAMEBUFFER, 0);
 }

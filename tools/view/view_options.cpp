@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "show/timeline.h"
+#include "state/frame_state.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ options:
   --start MS     open at show time MS, 0 ... 400000 (default 0, or A with --loop)
   --loop A:B     play show times A ... B over and over, A < B <= 400000
   --scale N      open the window at N x 800 x 600, N = 1 ... 8
+  --render-scale N|auto
+                 draw the frames at N x 800 x 600, N = 1 ... 4, or (auto, the
+                 default) at the smallest N whose frame is as tall as the
+                 picture on screen; S saves the frame as drawn
   --fullscreen   open on the whole desktop (no mode switch)
   --mute         no music
   --paused       open paused
@@ -33,13 +38,17 @@ options:
 keys:
 )";
 
-enum OptionId { start_id = 1, loop_id, scale_id, fullscreen_id, mute_id, paused_id, frame_log_id, help_id, version_id };
+enum OptionId {
+    start_id = 1, loop_id, scale_id, fullscreen_id, mute_id, paused_id, frame_log_id, help_id, version_id,
+    render_scale_id,
+};
 
 constexpr option long_options[] = {
     {"start", required_argument, nullptr, start_id},   {"loop", required_argument, nullptr, loop_id},
     {"scale", required_argument, nullptr, scale_id},   {"fullscreen", no_argument, nullptr, fullscreen_id},
     {"mute", no_argument, nullptr, mute_id},           {"paused", no_argument, nullptr, paused_id},
     {"frame-log", required_argument, nullptr, frame_log_id},
+    {"render-scale", required_argument, nullptr, render_scale_id},
     {"help", no_argument, nullptr, help_id},           {"version", no_argument, nullptr, version_id},
     {nullptr, 0, nullptr, 0},
 };
@@ -106,6 +115,16 @@ std::optional<ViewOptions> parse_view_options(int argc, char** argv, std::string
                 return std::nullopt;
             }
             o.scale = int(*scale);
+            break;
+        }
+        case render_scale_id: {
+            const auto n = std::string(optarg) == "auto" ? std::optional<uint32_t>(0)
+                                                          : parse_number(optarg, 1, max_render_scale);
+            if (!n) {
+                error = "--render-scale needs auto or a whole number from 1 to 4, not " + quoted(optarg);
+                return std::nullopt;
+            }
+            o.render_scale = int(*n);
             break;
         }
         case fullscreen_id:

@@ -11,6 +11,7 @@ struct ViewOptions {
     std::optional<uint32_t> start; // ms; the loop's first millisecond with --loop alone, else 0
     std::optional<ShowSpan> loop;
     int scale = 1; // the window opens at scale × 800 × 600
+    int render_scale = 0; // frames drawn at 800N × 600N, N = 1 … 4; 0: auto, as the picture covers the screen
     bool fullscreen = false;
     bool mute = false;
     bool paused = false;

@@ -9,6 +9,7 @@
 
 #include "show/timeline.h"
 #include "show/transitions.h"
+#include "state/frame_state.h"
 #include "state/gl_entry_points.h"
 
 namespace {
@@ -156,4 +157,9 @@ void draw_overlay(const std::vector<std::string>& lines, int window_w, int windo
     restore_matrices();
     glPopClientAttrib();
     glPopAttrib();
+}
+
+std::string render_scale_line()
+{
+    return format("render scale %d: %d x %d", render_scale, show_width * render_scale, show_height * render_scale);
 }

@@ -31,6 +31,7 @@ struct ViewScreen {
     bool paused = false;             // a frame log counts no time across a pause
     std::vector<std::string> overlay; // none while the overlay is hidden
     int window_w = 0, window_h = 0;
+    int render_scale = 1;            // the frame redrawn at another scale is presented again
     bool operator==(const ViewScreen&) const = default;
 };
 ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& rate, int window_w, int window_h);
@@ -38,6 +39,8 @@ ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& ra
 // One line each: the clock, the scene schedule, the fades, glitch lines and shake
 // (a line only for those at work), the frame rate.
 std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate);
+// "render scale 2: 1600 x 1200": the scale the frames are drawn at, and their size.
+std::string render_scale_line();
 // The window title: "halvekin-view | 123456 ms | paused | loop 1-17500 | caustic_sea".
 std::string view_title(const ViewClock& clock);
 // Draws the lines at the window's top left over a dark box, in window pixels.

@@ -20,6 +20,7 @@ namespace {
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLConfig config = nullptr;
 EGLSurface surface = EGL_NO_SURFACE;
+EGLSurface frame_surface = EGL_NO_SURFACE; // a second pbuffer, when one was asked for
 EGLContext context = EGL_NO_CONTEXT;
 int surface_width = 0;
 int surface_height = 0;
@@ -70,6 +71,9 @@ void platform_shutdown()
     if (display == EGL_NO_DISPLAY)
         return;
     platform_delete_gl_context();
+    if (frame_surface != EGL_NO_SURFACE)
+        eglDestroySurface(display, frame_surface);
+    frame_surface = EGL_NO_SURFACE;
     if (surface != EGL_NO_SURFACE)
         eglDestroySurface(display, surface);
     surface = EGL_NO_SURFACE;
@@ -135,13 +139,30 @@ bool platform_create_resizable_window(const char* title, int w, int h, const cha
 
 void platform_set_desktop_fullscreen(bool /*on*/) {}
 
-// The pbuffer is already a surface of the show's size.
-bool platform_create_frame_surface(int /*w*/, int /*h*/, const char** /*why*/)
+// A pbuffer of its own, as the window is one; a second call replaces it. The
+// context stays where it is until platform_use_frame_surface.
+bool platform_create_frame_surface(int w, int h, const char** why)
 {
+    const EGLint surface_attributes[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
+    const EGLSurface made = eglCreatePbufferSurface(display, config, surface_attributes);
+    if (made == EGL_NO_SURFACE) {
+        *why = egl_error("creating the frame's pbuffer");
+        return false;
+    }
+    if (frame_surface != EGL_NO_SURFACE) {
+        if (eglGetCurrentSurface(EGL_DRAW) == frame_surface)
+            eglMakeCurrent(display, surface, surface, context);
+        eglDestroySurface(display, frame_surface);
+    }
+    frame_surface = made;
     return true;
 }
 
-void platform_use_frame_surface(bool /*on*/) {}
+void platform_use_frame_surface(bool on)
+{
+    const EGLSurface target = on && frame_surface != EGL_NO_SURFACE ? frame_surface : surface;
+    eglMakeCurrent(display, target, target, context);
+}
 
 void platform_set_window_title(const char* title)
 {

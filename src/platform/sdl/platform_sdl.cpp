@@ -314,11 +314,17 @@ void platform_set_desktop_fullscreen(bool on)
 
 bool platform_create_frame_surface(int w, int h, const char** why)
 {
-    frame_surface = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!frame_surface) {
+    SDL_Window* made = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!made) {
         *why = SDL_GetError();
         return false;
     }
+    if (frame_surface) { // a second call replaces the first surface
+        if (SDL_GL_GetCurrentWindow() == frame_surface)
+            SDL_GL_MakeCurrent(window, gl_context);
+        SDL_DestroyWindow(frame_surface);
+    }
+    frame_surface = made;
     return true;
 }
 
