@@ -1,0 +1,247 @@
+// What emscripten's OpenGL 1.x emulation (LEGACY_GL_EMULATION on WebGL 1) lacks of
+// the OpenGL the show speaks, one function per gap. Linked with --js-library.
+//
+// Functions the emulation does not have are added under their own names. Functions
+// the emulation itself replaces while the page loads (glGetIntegerv, glHint,
+// glTexEnvi, glActiveTexture) are wrapped once more after it did, in the postset
+// of $halvekinGlGaps, which depends on the emulation so that it runs after it.
+
+mergeInto(LibraryManager.library, {
+  // State the gaps keep: the texture units selected so far (the attribute stack
+  // saves those), each unit's environment mode, and the attribute stacks.
+  $halvekinGlGaps__deps: ['$GLEmulation', '$GLImmediate', 'glGetIntegerv', 'glHint', 'glTexEnvi',
+    'glActiveTexture', 'glIsEnabled', 'glEnable', 'glDisable', 'glBindTexture', 'glDepthMask', 'glBlendFunc',
+    'glFrontFace', 'glDepthFunc'],
+  $halvekinGlGaps: {
+    unitsUsed: 1,
+    activeUnit: 0,
+    envModes: [],
+    attribStack: [],
+    clientAttribStack: [],
+
+    // GL_MATRIX_MODE: the emulation answers GL_TEXTURE + unit for a texture matrix
+    // of a unit other than the first, and nothing is GL_TEXTURE + 1.
+    // GL_ACTIVE_TEXTURE: WebGL answers for its own units, which the emulation does
+    // not select (it keeps the fixed-function unit to itself).
+    wrapGetIntegerv: function() {
+      var emulated = _glGetIntegerv;
+      _glGetIntegerv = _emscripten_glGetIntegerv = function(pname, params) {
+        if (pname == 0x0BA0 /* GL_MATRIX_MODE */) {
+          var m = GLImmediate.currentMatrix;
+          HEAP32[params >> 2] = m < 2 ? 0x1700 + m : 0x1702 /* GL_TEXTURE */;
+          return;
+        }
+        if (pname == 0x84E0 /* GL_ACTIVE_TEXTURE */) {
+          HEAP32[params >> 2] = 0x84C0 /* GL_TEXTURE0 */ + halvekinGlGaps.activeUnit;
+          return;
+        }
+        emulated(pname, params);
+      };
+    },
+
+    // The smoothing hints (lines, polygons) do not exist in WebGL, which records
+    // INVALID_ENUM for them; they are hints, and are dropped.
+    wrapHint: function() {
+      var emulated = _glHint;
+      _glHint = _emscripten_glHint = function(target, mode) {
+        if (target == 0x0C52 /* GL_LINE_SMOOTH_HINT */ || target == 0x0C53 /* GL_POLYGON_SMOOTH_HINT */) return;
+        emulated(target, mode);
+      };
+    },
+
+    // Keeps each unit's environment mode, which the emulation cannot be asked for
+    // without memory to answer into, for glPushAttrib.
+    wrapTexEnvi: function() {
+      var emulated = _glTexEnvi;
+      _glTexEnvi = _emscripten_glTexEnvi = function(target, pname, param) {
+        if (pname == 0x2200 /* GL_TEXTURE_ENV_MODE */) halvekinGlGaps.envModes[halvekinGlGaps.activeUnit] = param;
+        emulated(target, pname, param);
+      };
+    },
+
+    // Keeps the active unit and how many units the show has selected.
+    wrapActiveTexture: function() {
+      var emulated = _glActiveTexture;
+      _glActiveTexture = _emscripten_glActiveTexture = function(texture) {
+        var unit = texture - 0x84C0 /* GL_TEXTURE0 */;
+        halvekinGlGaps.activeUnit = unit;
+        halvekinGlGaps.unitsUsed = Math.max(halvekinGlGaps.unitsUsed, unit + 1);
+        emulated(texture);
+      };
+    },
+
+    // The texture state of GL_TEXTURE_BIT: per unit selected so far, whether 2D
+    // texturing is on, the bound texture and the environment mode; and the active unit.
+    saveTextureState: function() {
+      var units = [];
+      var active = halvekinGlGaps.activeUnit;
+      for (var u = 0; u < halvekinGlGaps.unitsUsed; ++u) {
+        _glActiveTexture(0x84C0 + u);
+        var bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
+        units.push({
+          enabled: _glIsEnabled(0x0DE1 /* GL_TEXTURE_2D */),
+          texture: bound ? bound.name : 0,
+          envMode: halvekinGlGaps.envModes[u] || 0x2100 /* GL_MODULATE */,
+        });
+      }
+      _glActiveTexture(0x84C0 + active);
+      return {units: units, active: active};
+    },
+    restoreTextureState: function(saved) {
+      for (var u = 0; u < saved.units.length; ++u) {
+        var unit = saved.units[u];
+        _glActiveTexture(0x84C0 + u);
+        (unit.enabled ? _glEnable : _glDisable)(0x0DE1 /* GL_TEXTURE_2D */);
+        _glBindTexture(0x0DE1, unit.texture);
+        _glTexEnvi(0x2300 /* GL_TEXTURE_ENV */, 0x2200 /* GL_TEXTURE_ENV_MODE */, unit.envMode);
+      }
+      _glActiveTexture(0x84C0 + saved.active);
+    },
+
+    // The rest of the state the show changes between frames, for GL_ALL_ATTRIB_BITS:
+    // the switches, depth writes and test, blending, the front face and the fog.
+    saveServerState: function() {
+      var caps = [0x0BE2 /* GL_BLEND */, 0x0B44 /* GL_CULL_FACE */, 0x0B71 /* GL_DEPTH_TEST */, 0x0B60 /* GL_FOG */];
+      return {
+        caps: caps.map(function(cap) { return [cap, _glIsEnabled(cap)]; }),
+        depthMask: GLctx.getParameter(GLctx.DEPTH_WRITEMASK),
+        depthFunc: GLctx.getParameter(GLctx.DEPTH_FUNC),
+        blend: [GLctx.getParameter(GLctx.BLEND_SRC_RGB), GLctx.getParameter(GLctx.BLEND_DST_RGB)],
+        frontFace: GLctx.getParameter(GLctx.FRONT_FACE),
+        fog: {mode: GLEmulation.fogMode, density: GLEmulation.fogDensity, start: GLEmulation.fogStart,
+              end: GLEmulation.fogEnd, color: GLEmulation.fogColor ? GLEmulation.fogColor.slice() : null},
+      };
+    },
+    restoreServerState: function(saved) {
+      saved.caps.forEach(function(c) { (c[1] ? _glEnable : _glDisable)(c[0]); });
+      _glDepthMask(saved.depthMask);
+      _glDepthFunc(saved.depthFunc);
+      _glBlendFunc(saved.blend[0], saved.blend[1]);
+      _glFrontFace(saved.frontFace);
+      GLEmulation.fogMode = saved.fog.mode;
+      GLEmulation.fogDensity = saved.fog.density;
+      GLEmulation.fogStart = saved.fog.start;
+      GLEmulation.fogEnd = saved.fog.end;
+      GLEmulation.fogColor = saved.fog.color;
+    },
+  },
+  $halvekinGlGaps__postset: 'halvekinGlGaps.wrapGetIntegerv(); halvekinGlGaps.wrapHint(); ' +
+    'halvekinGlGaps.wrapTexEnvi(); halvekinGlGaps.wrapActiveTexture();',
+
+  // Called once the context exists. The emulation uploads a matrix to its shaders
+  // only when the matrix's version differs from the one the shader last took, and
+  // both start at 0: a unit whose texture matrix was never set would sample
+  // through an all-zero matrix. One step of every version makes each shader take
+  // the identity it was created with.
+  halvekin_gl_context_ready__deps: ['$halvekinGlGaps'],
+  halvekin_gl_context_ready: function() {
+    for (var i = 0; i < GLImmediate.matrixVersion.length; ++i)
+      GLImmediate.matrixVersion[i] = (GLImmediate.matrixVersion[i] + 1) | 0;
+  },
+
+  // The ARB name of texture-unit selection, which the emulation has only without
+  // the suffix.
+  glActiveTextureARB__deps: ['$halvekinGlGaps'],
+  glActiveTextureARB: function(texture) {
+    _glActiveTexture(texture);
+  },
+
+  // Texture coordinates for one unit inside glBegin/glEnd, as the emulation's
+  // glTexCoord2f does for the first.
+  glMultiTexCoord2fARB__deps: ['$GLImmediate'],
+  glMultiTexCoord2fARB: function(target, s, t) {
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = s;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = t;
+    GLImmediate.addRendererComponent(GLImmediate.TEXTURE0 + (target - 0x84C0 /* GL_TEXTURE0 */), 2, GLctx.FLOAT);
+  },
+
+  // The attribute stack, for the groups the show saves: GL_TEXTURE_BIT and
+  // GL_ALL_ATTRIB_BITS (of which the state above).
+  glPushAttrib__deps: ['$halvekinGlGaps'],
+  glPushAttrib: function(mask) {
+    var all = mask == 0xFFFFFFFF || mask == -1; // GL_ALL_ATTRIB_BITS
+    halvekinGlGaps.attribStack.push({
+      texture: (all || (mask & 0x00040000 /* GL_TEXTURE_BIT */)) ? halvekinGlGaps.saveTextureState() : null,
+      server: all ? halvekinGlGaps.saveServerState() : null,
+    });
+  },
+  glPopAttrib__deps: ['$halvekinGlGaps'],
+  glPopAttrib: function() {
+    var saved = halvekinGlGaps.attribStack.pop();
+    if (!saved) return;
+    if (saved.server) halvekinGlGaps.restoreServerState(saved.server);
+    if (saved.texture) halvekinGlGaps.restoreTextureState(saved.texture);
+  },
+
+  // The client attribute stack: the show draws in immediate mode only and keeps no
+  // client arrays, so there is nothing in it but the depth of the stack.
+  glPushClientAttrib__deps: ['$halvekinGlGaps'],
+  glPushClientAttrib: function(mask) {
+    halvekinGlGaps.clientAttribStack.push(mask);
+  },
+  glPopClientAttrib__deps: ['$halvekinGlGaps'],
+  glPopClientAttrib: function() {
+    halvekinGlGaps.clientAttribStack.pop();
+  },
+
+  // WebGL's finish returns before the browser's GPU process has drawn what was
+  // asked; reading one pixel waits for it. The show finishes once, after loading
+  // and drawing every state behind the loading picture, so that the first frames
+  // do not pay for it.
+  glFinish: function() {
+    GLctx.readPixels(0, 0, 1, 1, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
+  },
+
+  // The emulation's shaders interpolate colours, which is GL_SMOOTH, the only model
+  // the show asks for; the emulation would print a TODO line for each call.
+  glShadeModel: function(mode) {},
+
+  // Colour-index clearing: an RGBA canvas has no index.
+  glClearIndex: function(c) {},
+
+  // The canvas has one colour buffer to read, the one being drawn.
+  glReadBuffer: function(mode) {},
+
+  // The show names its textures itself and never asks glGenTextures; OpenGL makes a
+  // texture at the first bind of a new name, WebGL binds nothing. So does this.
+  glBindTexture: function(target, texture) {
+    if (texture && !GL.textures[texture]) {
+      var made = GLctx.createTexture();
+      made.name = texture;
+      GL.textures[texture] = made;
+    }
+    GLctx.bindTexture(target, texture ? GL.textures[texture] : null);
+  },
+
+  // WebGL 1 copies only into the framebuffer's own formats and knows no sized
+  // internal formats: a copy asked as RGBA8 or RGBA from the opaque canvas is made
+  // as RGB, whose alpha reads 1, as the opaque frame's does.
+  glCopyTexImage2D: function(target, level, internalFormat, x, y, width, height, border) {
+    var opaque = {0x8058: 1 /* GL_RGBA8 */, 0x1908: 1 /* GL_RGBA */, 4: 1, 0x8051: 1 /* GL_RGB8 */, 3: 1};
+    var format = opaque[internalFormat] ? 0x1907 /* GL_RGB */ : internalFormat;
+    GLctx.copyTexImage2D(target, level, format, x, y, width, height, border);
+  },
+
+  // Uploads: WebGL 1 wants the internal format to be the source format and has no
+  // BGR or BGRA, which are turned into RGB and RGBA here. Bytes only, as the show
+  // uploads; rows are packed (every width the show uploads keeps 4-byte rows).
+  glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
+    var channels = {0x1907: 3, 0x80E0: 3, 0x1908: 4, 0x80E1: 4, 0x1909: 1, 0x190A: 2}[format];
+    var data = null;
+    if (pixels) {
+      data = HEAPU8.subarray(pixels, pixels + width * height * channels);
+      if (format == 0x80E0 /* GL_BGR */ || format == 0x80E1 /* GL_BGRA */) {
+        data = data.slice();
+        for (var p = 0; p < data.length; p += channels) {
+          var b = data[p];
+          data[p] = data[p + 2];
+          data[p + 2] = b;
+        }
+        format = format == 0x80E0 ? 0x1907 /* GL_RGB */ : 0x1908 /* GL_RGBA */;
+      }
+    } else if (format == 0x80E0 || format == 0x80E1) {
+      format = format == 0x80E0 ? 0x1907 : 0x1908;
+    }
+    GLctx.texImage2D(target, level, format, width, height, border, format, type, data);
+  },
+});
