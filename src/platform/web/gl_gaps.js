@@ -7,17 +7,24 @@
 // of $halvekinGlGaps, which depends on the emulation so that it runs after it.
 
 mergeInto(LibraryManager.library, {
-  // State the gaps keep: the texture units selected so far (the attribute stack
-  // saves those), each unit's environment mode, and the attribute stacks.
+  // State the gaps keep: the active texture unit and, per unit, whether 2D
+  // texturing is on, the bound texture and the environment mode (the texture state
+  // of GL_TEXTURE_BIT, kept here because the emulation cannot be asked for all of
+  // it), and the attribute stacks.
   $halvekinGlGaps__deps: ['$GLEmulation', '$GLImmediate', 'glGetIntegerv', 'glHint', 'glTexEnvi',
-    'glActiveTexture', 'glIsEnabled', 'glEnable', 'glDisable', 'glBindTexture', 'glDepthMask', 'glBlendFunc',
+    'glActiveTexture', 'glIsEnabled', 'glEnable', 'glDisable', 'glDepthMask', 'glBlendFunc',
     'glFrontFace', 'glDepthFunc'],
   $halvekinGlGaps: {
-    unitsUsed: 1,
     activeUnit: 0,
-    envModes: [],
+    units: [],
     attribStack: [],
     clientAttribStack: [],
+
+    unit: function(u) {
+      var units = halvekinGlGaps.units;
+      while (units.length <= u) units.push({enabled: false, texture: 0, envMode: 0x2100 /* GL_MODULATE */});
+      return units[u];
+    },
 
     // GL_MATRIX_MODE: the emulation answers GL_TEXTURE + unit for a texture matrix
     // of a unit other than the first, and nothing is GL_TEXTURE + 1.
@@ -49,51 +56,47 @@ mergeInto(LibraryManager.library, {
       };
     },
 
-    // Keeps each unit's environment mode, which the emulation cannot be asked for
-    // without memory to answer into, for glPushAttrib.
-    wrapTexEnvi: function() {
-      var emulated = _glTexEnvi;
-      _glTexEnvi = _emscripten_glTexEnvi = function(target, pname, param) {
-        if (pname == 0x2200 /* GL_TEXTURE_ENV_MODE */) halvekinGlGaps.envModes[halvekinGlGaps.activeUnit] = param;
-        emulated(target, pname, param);
-      };
-    },
-
-    // Keeps the active unit and how many units the show has selected.
-    wrapActiveTexture: function() {
-      var emulated = _glActiveTexture;
+    // The texture state, kept as it is set: the active unit, the environment mode
+    // and 2D texturing on or off of the active unit.
+    wrapTextureState: function() {
+      var activeTexture = _glActiveTexture;
       _glActiveTexture = _emscripten_glActiveTexture = function(texture) {
-        var unit = texture - 0x84C0 /* GL_TEXTURE0 */;
-        halvekinGlGaps.activeUnit = unit;
-        halvekinGlGaps.unitsUsed = Math.max(halvekinGlGaps.unitsUsed, unit + 1);
-        emulated(texture);
+        halvekinGlGaps.activeUnit = texture - 0x84C0 /* GL_TEXTURE0 */;
+        activeTexture(texture);
+      };
+      var texEnvi = _glTexEnvi;
+      _glTexEnvi = _emscripten_glTexEnvi = function(target, pname, param) {
+        if (pname == 0x2200 /* GL_TEXTURE_ENV_MODE */) halvekinGlGaps.unit(halvekinGlGaps.activeUnit).envMode = param;
+        texEnvi(target, pname, param);
+      };
+      var enable = _glEnable;
+      _glEnable = _emscripten_glEnable = function(cap) {
+        if (cap == 0x0DE1 /* GL_TEXTURE_2D */) halvekinGlGaps.unit(halvekinGlGaps.activeUnit).enabled = true;
+        enable(cap);
+      };
+      var disable = _glDisable;
+      _glDisable = _emscripten_glDisable = function(cap) {
+        if (cap == 0x0DE1 /* GL_TEXTURE_2D */) halvekinGlGaps.unit(halvekinGlGaps.activeUnit).enabled = false;
+        disable(cap);
       };
     },
 
-    // The texture state of GL_TEXTURE_BIT: per unit selected so far, whether 2D
-    // texturing is on, the bound texture and the environment mode; and the active unit.
+    // GL_TEXTURE_BIT: every unit's switch, texture and mode, and the active unit.
     saveTextureState: function() {
-      var units = [];
-      var active = halvekinGlGaps.activeUnit;
-      for (var u = 0; u < halvekinGlGaps.unitsUsed; ++u) {
-        _glActiveTexture(0x84C0 + u);
-        var bound = GLctx.getParameter(GLctx.TEXTURE_BINDING_2D);
-        units.push({
-          enabled: _glIsEnabled(0x0DE1 /* GL_TEXTURE_2D */),
-          texture: bound ? bound.name : 0,
-          envMode: halvekinGlGaps.envModes[u] || 0x2100 /* GL_MODULATE */,
-        });
-      }
-      _glActiveTexture(0x84C0 + active);
-      return {units: units, active: active};
+      return {units: halvekinGlGaps.units.map(function(u) { return Object.assign({}, u); }),
+              active: halvekinGlGaps.activeUnit};
     },
+    // Units set since the save go back to what they were, or to the first state.
     restoreTextureState: function(saved) {
-      for (var u = 0; u < saved.units.length; ++u) {
-        var unit = saved.units[u];
+      var now = halvekinGlGaps.units;
+      for (var u = 0; u < now.length; ++u) {
+        var was = saved.units[u] || {enabled: false, texture: 0, envMode: 0x2100};
+        var is = now[u];
+        if (was.enabled == is.enabled && was.texture == is.texture && was.envMode == is.envMode) continue;
         _glActiveTexture(0x84C0 + u);
-        (unit.enabled ? _glEnable : _glDisable)(0x0DE1 /* GL_TEXTURE_2D */);
-        _glBindTexture(0x0DE1, unit.texture);
-        _glTexEnvi(0x2300 /* GL_TEXTURE_ENV */, 0x2200 /* GL_TEXTURE_ENV_MODE */, unit.envMode);
+        (was.enabled ? _glEnable : _glDisable)(0x0DE1 /* GL_TEXTURE_2D */);
+        _glBindTexture(0x0DE1, was.texture);
+        _glTexEnvi(0x2300 /* GL_TEXTURE_ENV */, 0x2200 /* GL_TEXTURE_ENV_MODE */, was.envMode);
       }
       _glActiveTexture(0x84C0 + saved.active);
     },
@@ -126,7 +129,7 @@ mergeInto(LibraryManager.library, {
     },
   },
   $halvekinGlGaps__postset: 'halvekinGlGaps.wrapGetIntegerv(); halvekinGlGaps.wrapHint(); ' +
-    'halvekinGlGaps.wrapTexEnvi(); halvekinGlGaps.wrapActiveTexture();',
+    'halvekinGlGaps.wrapTextureState();',
 
   // Called once the context exists. The emulation uploads a matrix to its shaders
   // only when the matrix's version differs from the one the shader last took, and
@@ -204,7 +207,9 @@ mergeInto(LibraryManager.library, {
 
   // The show names its textures itself and never asks glGenTextures; OpenGL makes a
   // texture at the first bind of a new name, WebGL binds nothing. So does this.
+  glBindTexture__deps: ['$halvekinGlGaps'],
   glBindTexture: function(target, texture) {
+    halvekinGlGaps.unit(halvekinGlGaps.activeUnit).texture = texture;
     if (texture && !GL.textures[texture]) {
       var made = GLctx.createTexture();
       made.name = texture;
