@@ -81,6 +81,30 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // The emulation uploads a matrix to its shaders only when the matrix's version
+    // differs from the one the shader last took, and both start at 0: a unit whose
+    // texture matrix was never set would sample through an all-zero matrix. One
+    // step of every version makes each shader take the identity it starts with.
+    takeIdentityTextureMatrices: function() {
+      for (var i = 0; i < GLImmediate.matrixVersion.length; ++i)
+        GLImmediate.matrixVersion[i] = (GLImmediate.matrixVersion[i] + 1) | 0;
+    },
+
+    // A quad v0 v1 v2 v3 is drawn as two triangles. The emulation splits it along
+    // v0-v2 (0 1 2, 0 2 3), Mesa along v1-v3 (0 1 3, 1 2 3, the provoking vertex
+    // last); on a quad that is not flat or not a parallelogram (the sea's height
+    // field, the swaying sheets) the two give other pictures. The emulation's
+    // precomputed index buffer for quads is rewritten in Mesa's order, same size.
+    splitQuadsAsMesa: function() {
+      var count = GL.MAX_TEMP_BUFFER_SIZE >> 1;
+      var indices = new Uint16Array(count);
+      var pattern = [0, 1, 3, 1, 2, 3];
+      for (var i = 0; i < count; ++i) indices[i] = 4 * Math.floor(i / 6) + pattern[i % 6];
+      GLctx.bindBuffer(GLctx.ELEMENT_ARRAY_BUFFER, GL.currentContext.tempQuadIndexBuffer);
+      GLctx.bufferData(GLctx.ELEMENT_ARRAY_BUFFER, indices, GLctx.STATIC_DRAW);
+      GLctx.bindBuffer(GLctx.ELEMENT_ARRAY_BUFFER, null);
+    },
+
     // GL_TEXTURE_BIT: every unit's switch, texture and mode, and the active unit.
     saveTextureState: function() {
       return {units: halvekinGlGaps.units.map(function(u) { return Object.assign({}, u); }),
@@ -131,15 +155,11 @@ mergeInto(LibraryManager.library, {
   $halvekinGlGaps__postset: 'halvekinGlGaps.wrapGetIntegerv(); halvekinGlGaps.wrapHint(); ' +
     'halvekinGlGaps.wrapTextureState();',
 
-  // Called once the context exists. The emulation uploads a matrix to its shaders
-  // only when the matrix's version differs from the one the shader last took, and
-  // both start at 0: a unit whose texture matrix was never set would sample
-  // through an all-zero matrix. One step of every version makes each shader take
-  // the identity it was created with.
+  // Called once the context exists; two parts of the emulation's first state.
   halvekin_gl_context_ready__deps: ['$halvekinGlGaps'],
   halvekin_gl_context_ready: function() {
-    for (var i = 0; i < GLImmediate.matrixVersion.length; ++i)
-      GLImmediate.matrixVersion[i] = (GLImmediate.matrixVersion[i] + 1) | 0;
+    halvekinGlGaps.takeIdentityTextureMatrices();
+    halvekinGlGaps.splitQuadsAsMesa();
   },
 
   // The ARB name of texture-unit selection, which the emulation has only without
