@@ -6,7 +6,8 @@
 // off in a channel; a failure names the millisecond, the scene and the figures and
 // writes native | web | the pixels off (red) side by side.
 //
-// node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR
+// node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR [MS,MS,...]
+// (the list, when given, compares those show times instead)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,7 +16,7 @@ import {PNG} from 'pngjs';
 
 import {launch, openPage, runChecks, serve, waitFor} from './web_test_kit.mjs';
 
-const [buildDir, siteDir, outDir] = process.argv.slice(2);
+const [buildDir, siteDir, outDir, chosen] = process.argv.slice(2);
 if (!outDir) {
   console.error('usage: node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR');
   process.exit(2);
@@ -156,7 +157,8 @@ function writeContactSheet(file, times, natives, webs) {
   fs.writeFileSync(file, PNG.sync.write(sheet));
 }
 
-const times = [...new Map([...schedule.map((r) => [r.first, 'entry start']), ...transitionTimes]).entries()].sort((a, b) => a[0] - b[0]);
+const times = chosen ? chosen.split(',').map((ms) => [Number(ms), 'chosen']) :
+  [...new Map([...schedule.map((r) => [r.first, 'entry start']), ...transitionTimes]).entries()].sort((a, b) => a[0] - b[0]);
 const label = new Map(times);
 const list = times.map(([ms]) => ms);
 fs.mkdirSync(outDir, {recursive: true});

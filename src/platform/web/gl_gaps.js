@@ -81,6 +81,14 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // The emulation builds the texture matrix into the shaders it makes only once
+    // glMatrixMode(GL_TEXTURE) was called, and keeps using a shader made before for
+    // the same state: the loading picture's shader then ignored every texture
+    // matrix of the scenes drawn with the same state (the sea's drifting caustics).
+    useTextureMatricesFromTheStart: function() {
+      GLImmediate.useTextureMatrix = true;
+    },
+
     // The emulation uploads a matrix to its shaders only when the matrix's version
     // differs from the one the shader last took, and both start at 0: a unit whose
     // texture matrix was never set would sample through an all-zero matrix. One
@@ -155,9 +163,10 @@ mergeInto(LibraryManager.library, {
   $halvekinGlGaps__postset: 'halvekinGlGaps.wrapGetIntegerv(); halvekinGlGaps.wrapHint(); ' +
     'halvekinGlGaps.wrapTextureState();',
 
-  // Called once the context exists; two parts of the emulation's first state.
+  // Called once the context exists; three parts of the emulation's first state.
   halvekin_gl_context_ready__deps: ['$halvekinGlGaps'],
   halvekin_gl_context_ready: function() {
+    halvekinGlGaps.useTextureMatricesFromTheStart();
     halvekinGlGaps.takeIdentityTextureMatrices();
     halvekinGlGaps.splitQuadsAsMesa();
   },
