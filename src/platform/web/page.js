@@ -31,6 +31,9 @@
       if (window.halvekinState.firstFrameAt === null) window.halvekinState.firstFrameAt = performance.now();
       window.halvekinState.frames += 1;
       window.halvekinState.showMs = showMs;
+    },
+    // The show's clock against the music's own time at the same moment.
+    onClock: (showMs) => {
       if (page.audio) window.halvekinState.clockSamples.push({showMs, audioMs: page.audio.currentTime * 1000});
     },
     onSilent: (reason) => sayNoMusic(reason, true),
@@ -96,15 +99,15 @@
     }
   }
 
-  // The music, ready to play through (or why not); bounded, so that a server that
-  // never answers leaves a silent show rather than none.
+  // The music, ready to play (or why not, in words that follow "music.mp3: ");
+  // bounded, so that a server that never answers leaves a silent show rather than
+  // none.
   const musicWaitMs = 20000;
   function prepareMusic() {
     return new Promise((resolve) => {
       const audio = new Audio();
       audio.preload = 'auto';
-      const timer = setTimeout(() => settle(null, 'music.mp3 did not load within ' + musicWaitMs / 1000 + ' s'),
-                               musicWaitMs);
+      const timer = setTimeout(() => settle(null, 'did not load within ' + musicWaitMs / 1000 + ' s'), musicWaitMs);
       function settle(ready, problem) {
         clearTimeout(timer);
         audio.oncanplay = audio.onerror = null;
@@ -115,8 +118,13 @@
         resolve({audio: ready, problem});
       }
       audio.oncanplay = () => settle(audio, null);
-      audio.onerror = () => settle(null, 'music.mp3 cannot be played (' +
-                                   (audio.error && audio.error.message ? audio.error.message : 'not found or not MP3') + ')');
+      // The element tells a missing file from a damaged one only as a format error.
+      audio.onerror = () => {
+        const error = audio.error && audio.error.message ? audio.error.message : 'not MP3';
+        fetch('music.mp3', {method: 'HEAD'})
+          .then((r) => settle(null, r.ok ? 'cannot be played (' + error + ')' : 'not on the server (HTTP ' + r.status + ')'))
+          .catch(() => settle(null, 'cannot be downloaded'));
+      };
       audio.src = 'music.mp3';
     });
   }

@@ -11,6 +11,8 @@
 // 0. Without music, or once it fails, the page's clock goes on from where the show
 // was.
 //
+// Every tick read after the origin goes to halvekinPage.onClock with its show ms.
+//
 // A test hook (halvekinPage.frameTimes, from the page's ?at= parameter): the show
 // times of frames to draw, one a frame; each frame is read back before it is
 // presented and handed to halvekinPage.onFrame, and after the last an Escape ends
@@ -66,6 +68,7 @@ mergeInto(LibraryManager.library, {
     if (c.origin === null) c.origin = now;
     c.reads += 1;
     c.lastShowMs = Math.floor(c.showMs(page, now));
+    if (page.onClock) page.onClock(c.lastShowMs);
     return (Math.floor(c.origin) + c.lastShowMs) >>> 0;
   },
 
