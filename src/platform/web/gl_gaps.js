@@ -81,6 +81,24 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // A vertex exactly in the eye's plane (clip w = 0: the rippled tunnel's tubes
+    // end there) makes SwiftShader, the software WebGL of a machine without a GPU,
+    // drop every triangle it belongs to, where OpenGL clips the triangle at the near
+    // plane; the tunnel's nearest ring of quads was missing. Such a vertex is moved
+    // 1e-5 in front of the eye, inside the part the near plane clips away, and the
+    // clipped triangle stays the same (the tunnel's ring drawn with its near
+    // vertices 1e-6 ... 1e-2 in front of the eye covers the same pixels).
+    // The emulation's vertex shaders are made by GLctx.shaderSource on the
+    // context, which is wrapped for it.
+    keepVerticesInTheEyePlane: function() {
+      var shaderSource = GLctx.shaderSource.bind(GLctx);
+      var projection = 'gl_Position = u_projection * ecPosition;';
+      GLctx.shaderSource = function(shader, source) {
+        shaderSource(shader, source.replace(projection,
+          projection + ' if (gl_Position.w == 0.0) gl_Position.w = 1e-5;'));
+      };
+    },
+
     // The emulation builds the texture matrix into the shaders it makes only once
     // glMatrixMode(GL_TEXTURE) was called, and keeps using a shader made before for
     // the same state: the loading picture's shader then ignored every texture
@@ -163,9 +181,11 @@ mergeInto(LibraryManager.library, {
   $halvekinGlGaps__postset: 'halvekinGlGaps.wrapGetIntegerv(); halvekinGlGaps.wrapHint(); ' +
     'halvekinGlGaps.wrapTextureState();',
 
-  // Called once the context exists; three parts of the emulation's first state.
+  // Called once the context exists: three parts of the emulation's first state,
+  // and its shaders.
   halvekin_gl_context_ready__deps: ['$halvekinGlGaps'],
   halvekin_gl_context_ready: function() {
+    halvekinGlGaps.keepVerticesInTheEyePlane();
     halvekinGlGaps.useTextureMatricesFromTheStart();
     halvekinGlGaps.takeIdentityTextureMatrices();
     halvekinGlGaps.splitQuadsAsMesa();
