@@ -4,6 +4,8 @@
 //   src/platform/sdl/        SDL2 + SDL2_mixer: the show on a Linux display
 //   src/platform/offscreen/  Mesa through EGL without a display, a virtual clock
 //   src/platform/win32/      Win32, WGL and MCI: the show on Windows
+//   src/platform/web/        emscripten: the show in a web page (WebGL, the page's
+//                            keys and <audio>)
 //   tests/fake_platform      scripted display, events and clock for the host's tests
 // The Linux backends share src/platform/embedded/ (the resources linked into the
 // executable) and src/platform/linux/ (how the allocator keeps freed memory).
