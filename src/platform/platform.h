@@ -8,7 +8,8 @@
 //                            keys and <audio>)
 //   tests/fake_platform      scripted display, events and clock for the host's tests
 // The Linux backends share src/platform/embedded/ (the resources linked into the
-// executable) and src/platform/linux/ (how the allocator keeps freed memory).
+// executable) and src/platform/linux/ (how the allocator keeps freed memory); the
+// offscreen and web backends share src/platform/egl/ (releasing what EGL gave).
 // No system type crosses this header.
 #pragma once
 

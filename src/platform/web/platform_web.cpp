@@ -7,6 +7,7 @@
 // What the page provides is in page_services.js; what the emulation lacks of the
 // OpenGL the show speaks, in gl_gaps.js.
 #include "platform/platform.h"
+#include "platform/egl/egl_session.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -56,13 +57,6 @@ constexpr int canvas_height = 600;
 // The page is the screen: the show's own mode, nothing to switch.
 constexpr DisplayMode page_mode = {canvas_width, canvas_height, 32, 60};
 
-const char* egl_failure(const char* step)
-{
-    static std::string text;
-    text = std::string(step) + " failed (EGL error " + std::to_string(eglGetError()) + ")";
-    return text.c_str();
-}
-
 } // namespace
 
 bool platform_init(const char** why)
@@ -79,12 +73,7 @@ void platform_shutdown()
 {
     if (display == EGL_NO_DISPLAY)
         return;
-    platform_delete_gl_context();
-    if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display, surface);
-    surface = EGL_NO_SURFACE;
-    eglTerminate(display);
-    display = EGL_NO_DISPLAY;
+    egl_release(display, surface, context);
     halvekin_page_show_ended();
 }
 
@@ -176,11 +165,7 @@ bool platform_create_gl_context(const char** why)
 
 void platform_delete_gl_context()
 {
-    if (context == EGL_NO_CONTEXT)
-        return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
-    context = EGL_NO_CONTEXT;
+    egl_release_context(display, context);
 }
 
 void* platform_gl_proc(const char* name)

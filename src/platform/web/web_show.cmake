@@ -32,7 +32,8 @@ endforeach()
 # The process entry is Linux's (a page gives no arguments); the command-line
 # convention comes with it.
 configure_file(tools/common/version.h.in ${CMAKE_BINARY_DIR}/generated/halvekin_version.h @ONLY)
-add_executable(halvekin src/host/main.cpp tools/common/command_line.cpp src/platform/web/platform_web.cpp)
+add_executable(halvekin src/host/main.cpp tools/common/command_line.cpp src/platform/web/platform_web.cpp
+  src/platform/egl/egl_session.cpp)
 target_include_directories(halvekin PRIVATE tools/common ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(halvekin PRIVATE ${HALVEKIN_WARNINGS})
 target_link_libraries(halvekin PRIVATE halvekin_core)
