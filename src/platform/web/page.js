@@ -4,7 +4,9 @@
 // toggles fullscreen; no other control sits on the canvas.
 //
 // Query parameters, for tests and measurement: ?at=MS,MS,... draws exactly those
-// show times, one a frame, and hands each frame to window.halvekinFrames (see
+// show times, one a frame, and hands each frame to window.halvekinFrames;
+// ?bench=N draws the whole show at N frames a second of show time as fast as it
+// can and puts each frame's time into window.halvekinFrameTimes (see
 // page_services.js); ?autostart starts without the click (a test browser allows
 // sound without one).
 'use strict';
@@ -19,14 +21,25 @@
   const note = document.getElementById('note');
   const stage = document.getElementById('stage');
 
+  // The show times halvekin-capture --bench --fps N draws: k * 1000 / N up to the
+  // show's last millisecond and one past it, 400 001.
+  function benchTimes(fps) {
+    const times = [];
+    for (let k = 0; Math.floor(k * 1000 / fps) < 400001; ++k) times.push(Math.floor(k * 1000 / fps));
+    return times;
+  }
+
   // What the web backend reads (page_services.js).
   const page = {
     resources: {},
     audio: null,
     musicProblem: null,
     keys: [],
-    frameTimes: params.has('at') ? params.get('at').split(',').filter(Boolean).map(Number) : null,
+    frameTimes: params.has('at') ? params.get('at').split(',').filter(Boolean).map(Number)
+      : params.has('bench') ? benchTimes(Number(params.get('bench'))) : null,
+    captureFrames: params.has('at'),
     onFrame: (ms, pixels) => { window.halvekinFrames.push({ms, pixels}); },
+    onFrameTime: (ms, frameMs) => { window.halvekinFrameTimes.push({ms, frameMs}); },
     onPresent: (showMs) => {
       if (window.halvekinState.firstFrameAt === null) window.halvekinState.firstFrameAt = performance.now();
       window.halvekinState.frames += 1;
@@ -44,6 +57,7 @@
   window.halvekinState = {phase: 'loading', frames: 0, showMs: 0, firstFrameAt: null, clockSamples: [],
                           silent: null, error: null};
   window.halvekinFrames = [];
+  window.halvekinFrameTimes = [];
 
   function fail(text) {
     window.halvekinState.phase = 'failed';

@@ -13,10 +13,12 @@
 //
 // Every tick read after the origin goes to halvekinPage.onClock with its show ms.
 //
-// A test hook (halvekinPage.frameTimes, from the page's ?at= parameter): the show
-// times of frames to draw, one a frame; each frame is read back before it is
-// presented and handed to halvekinPage.onFrame, and after the last an Escape ends
-// the show.
+// A test and measurement hook (halvekinPage.frameTimes, from the page's ?at= or
+// ?bench= parameter): the show times of frames to draw, one a frame; after the
+// last an Escape ends the show. With halvekinPage.captureFrames each frame is read
+// back before it is presented and handed to halvekinPage.onFrame; otherwise the
+// time from its clock read until the browser finished drawing it goes to
+// halvekinPage.onFrameTime.
 
 mergeInto(LibraryManager.library, {
   $halvekinClock: {
@@ -28,6 +30,7 @@ mergeInto(LibraryManager.library, {
     audioLoops: 0,
     lastAudioMs: 0,
     framePending: null, // the hook's show ms whose frame is being drawn
+    frameStartedAt: 0,  // page ms of its clock read
 
     audioMs: function(audio) {
       var ms = audio.currentTime * 1000;
@@ -43,6 +46,7 @@ mergeInto(LibraryManager.library, {
       if (page.frameTimes) {
         var next = page.frameTimes[c.reads - 2];
         c.framePending = c.reads >= 2 && next !== undefined ? next : null;
+        c.frameStartedAt = now;
         return c.reads < 2 ? 0 : next !== undefined ? next : c.lastShowMs;
       }
       if (page.audio && c.silentSince === null) return halvekinClock.audioMs(page.audio);
@@ -132,14 +136,19 @@ mergeInto(LibraryManager.library, {
   // Hands the frame to the browser: the canvas is composited once this code gives
   // the browser its turn, which the next animation frame ends. The hook's frames
   // are read first (the canvas's buffer is not kept after it is shown).
-  halvekin_page_present_frame__deps: ['$halvekinClock'],
+  halvekin_page_present_frame__deps: ['$halvekinClock', 'glFinish'],
   halvekin_page_present_frame: function() {
     var page = Module['halvekinPage'];
     var c = halvekinClock;
     if (c.framePending !== null) {
-      var pixels = new Uint8Array(800 * 600 * 4);
-      GLctx.readPixels(0, 0, 800, 600, GLctx.RGBA, GLctx.UNSIGNED_BYTE, pixels);
-      page.onFrame(c.framePending, pixels);
+      if (page.captureFrames) {
+        var pixels = new Uint8Array(800 * 600 * 4);
+        GLctx.readPixels(0, 0, 800, 600, GLctx.RGBA, GLctx.UNSIGNED_BYTE, pixels);
+        page.onFrame(c.framePending, pixels);
+      } else {
+        _glFinish();
+        page.onFrameTime(c.framePending, performance.now() - c.frameStartedAt);
+      }
       c.framePending = null;
       if (c.reads - 1 >= page.frameTimes.length) page.keys.push(27);
     }
