@@ -56,8 +56,8 @@ function nativeFrames(times) {
   const dir = path.join(outDir, 'native');
   fs.mkdirSync(dir, {recursive: true});
   const args = times.flatMap((ms) => ['--at', String(ms)]);
-  execFileSync(path.join(buildDir, 'tools/halvekin-capture'), [...args, '--out', dir + '/'], {stdio: 'inherit',
-    timeout: 600000});
+  execFileSync(path.join(buildDir, 'tools/halvekin-capture'), [...args, '--out', dir + '/'],
+    {stdio: ['ignore', 'ignore', 'inherit'], timeout: 600000});
   return new Map(times.map((ms) => {
     const png = PNG.sync.read(fs.readFileSync(path.join(dir, `frame-${String(ms).padStart(7, '0')}.png`)));
     return [ms, png];
