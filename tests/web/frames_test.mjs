@@ -157,8 +157,9 @@ function writeContactSheet(file, times, natives, webs) {
   fs.writeFileSync(file, PNG.sync.write(sheet));
 }
 
-const times = chosen ? chosen.split(',').map((ms) => [Number(ms), 'chosen']) :
-  [...new Map([...schedule.map((r) => [r.first, 'entry start']), ...transitionTimes]).entries()].sort((a, b) => a[0] - b[0]);
+const times = chosen ? chosen.split(',').map((ms) => [Number(ms), 'chosen'])
+  : [...new Map([...schedule.map((r) => [r.first, 'entry start']), ...transitionTimes]).entries()]
+    .sort((a, b) => a[0] - b[0]);
 const label = new Map(times);
 const list = times.map(([ms]) => ms);
 fs.mkdirSync(outDir, {recursive: true});

@@ -54,8 +54,9 @@
   };
   // What tests and the curious can watch: where the page is (loading, ready,
   // playing, ended, failed), frames presented, the show ms of the last one.
-  window.halvekinState = {phase: 'loading', frames: 0, showMs: 0, firstFrameAt: null, clockSamples: [],
-                          silent: null, error: null};
+  // Times in page ms since navigation: everything downloaded, and the show's first frame.
+  window.halvekinState = {phase: 'loading', frames: 0, showMs: 0, readyAt: null, firstFrameAt: null,
+                          clockSamples: [], silent: null, error: null};
   window.halvekinFrames = [];
   window.halvekinFrameTimes = [];
 
@@ -98,7 +99,8 @@
       const {done, value} = await reader.read();
       if (done) break;
       if (received + value.length > total)
-        throw new Error('The show\'s data (halvekin.data) is larger than this page expects: it belongs to another build.');
+        throw new Error('The show\'s data (halvekin.data) is larger than this page expects: ' +
+                        'it belongs to another build.');
       data.set(value, received);
       received += value.length;
       bar.style.width = (100 * received / total).toFixed(1) + '%';
@@ -136,7 +138,8 @@
       audio.onerror = () => {
         const error = audio.error && audio.error.message ? audio.error.message : 'not MP3';
         fetch('music.mp3', {method: 'HEAD'})
-          .then((r) => settle(null, r.ok ? 'cannot be played (' + error + ')' : 'not on the server (HTTP ' + r.status + ')'))
+          .then((r) => settle(null, r.ok ? 'cannot be played (' + error + ')'
+                                         : 'not on the server (HTTP ' + r.status + ')'))
           .catch(() => settle(null, 'cannot be downloaded'));
       };
       audio.src = 'music.mp3';
@@ -223,6 +226,7 @@
     }
     progress.hidden = true;
     window.halvekinState.phase = 'ready';
+    window.halvekinState.readyAt = performance.now();
     if (params.has('autostart') || page.frameTimes) {
       start();
       return;

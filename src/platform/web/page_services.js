@@ -111,10 +111,15 @@ mergeInto(LibraryManager.library, {
     audio.loop = true;
     audio.currentTime = 0;
     audio.addEventListener('error', function() {
-      halvekinClock.fallSilent(page, 'the music stopped (' + (audio.error ? audio.error.message || audio.error.code : '?') + ')');
+      var what = audio.error ? audio.error.message || audio.error.code : '?';
+      halvekinClock.fallSilent(page, 'the music stopped (' + what + ')');
     });
     var playing = audio.play();
-    if (playing) playing.catch(function(e) { halvekinClock.fallSilent(page, 'the browser refused to play it (' + e.message + ')'); });
+    if (playing) {
+      playing.catch(function(e) {
+        halvekinClock.fallSilent(page, 'the browser refused to play it (' + e.message + ')');
+      });
+    }
   },
   halvekin_page_music_stop: function() {
     var audio = Module['halvekinPage'].audio;

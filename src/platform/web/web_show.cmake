@@ -42,7 +42,8 @@ set(web_libraries ${CMAKE_SOURCE_DIR}/src/platform/web/gl_gaps.js ${CMAKE_SOURCE
 # of memory); Asyncify lets the show's own loop wait for the
 # browser's next frame inside each swap; the page starts main after the click.
 target_link_options(halvekin PRIVATE -sLEGACY_GL_EMULATION=1 -sMAX_WEBGL_VERSION=1 -sASYNCIFY=1
-  "SHELL:-s ASYNCIFY_IMPORTS=['halvekin_page_present_frame']" -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=0
+  "SHELL:-s ASYNCIFY_IMPORTS=['halvekin_page_present_frame']" -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1
+  -sINVOKE_RUN=0
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']" -sENVIRONMENT=web
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/src/platform/web/gl_gaps.js"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/src/platform/web/page_services.js")
