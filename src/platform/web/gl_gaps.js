@@ -1,10 +1,13 @@
 // What emscripten's OpenGL 1.x emulation (LEGACY_GL_EMULATION on WebGL 1) lacks of
-// the OpenGL the show speaks, one function per gap. Linked with --js-library.
+// the OpenGL the show speaks, or does otherwise than Mesa, the show's reference
+// renderer: one function per gap. Linked with --js-library.
 //
 // Functions the emulation does not have are added under their own names. Functions
 // the emulation itself replaces while the page loads (glGetIntegerv, glHint,
-// glTexEnvi, glActiveTexture) are wrapped once more after it did, in the postset
-// of $halvekinGlGaps, which depends on the emulation so that it runs after it.
+// glTexEnvi, glActiveTexture, glEnable, glDisable) are wrapped once more after it
+// did, in the postset of $halvekinGlGaps, which depends on the emulation so that it
+// runs after it. What needs the context (its shaders, its first state) is done by
+// halvekin_gl_context_ready, which the web backend calls once it made the context.
 
 mergeInto(LibraryManager.library, {
   // State the gaps keep: the active texture unit and, per unit, whether 2D

@@ -214,7 +214,9 @@
 
   async function load() {
     const runtimeReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
-    const music = prepareMusic();
+    // Drawing chosen show times (?at, ?bench) plays no music.
+    const music = page.frameTimes ? Promise.resolve({audio: null, problem: 'not played while drawing chosen times'})
+                                  : prepareMusic();
     await Promise.all([fetchData(), loadScript('halvekin.js')]);
     await runtimeReady;
     message.textContent = 'Getting the music ready…';

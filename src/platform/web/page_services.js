@@ -6,8 +6,8 @@
 // The clock. Until the music is opened the ticks are the page's clock. The show
 // opens the music just before its clock starts, so the first tick read after that
 // is the show's millisecond 0, and from there on a tick is that origin plus the
-// music's own time (loops counted): the picture follows the sound, also after the
-// browser stalled either. While the music has not begun to play the show waits at
+// music's own time (loops counted): the picture follows the sound, also after
+// either of them stalled. While the music has not begun to play the show waits at
 // 0. Without music, or once it fails, the page's clock goes on from where the show
 // was.
 //
@@ -31,10 +31,12 @@ mergeInto(LibraryManager.library, {
     lastAudioMs: 0,
     framePending: null, // the hook's show ms whose frame is being drawn
     frameStartedAt: 0,  // page ms of its clock read
+    why: 0,             // why there is no music, as a C string made once
 
     audioMs: function(audio) {
       var ms = audio.currentTime * 1000;
-      // A loop went round: the time fell back by more than a frame's worth.
+      // A loop went round: the time fell back, by more than any jitter of the
+      // element's clock (the show never seeks).
       if (ms + 1000 < halvekinClock.lastAudioMs) halvekinClock.audioLoops += 1;
       halvekinClock.lastAudioMs = ms;
       return halvekinClock.audioLoops * audio.duration * 1000 + ms;
@@ -140,11 +142,16 @@ mergeInto(LibraryManager.library, {
 
   // Hands the frame to the browser: the canvas is composited once this code gives
   // the browser its turn, which the next animation frame ends. The hook's frames
-  // are read first (the canvas's buffer is not kept after it is shown).
+  // are read first (the canvas's buffer is not kept after it is shown). Asyncify
+  // calls this function again when the show resumes; that call only returns.
   halvekin_page_present_frame__deps: ['$halvekinClock', 'glFinish'],
   halvekin_page_present_frame: function() {
     var page = Module['halvekinPage'];
     var c = halvekinClock;
+    if (Asyncify.state === Asyncify.State.Rewinding) {
+      Asyncify.handleSleep(function() {});
+      return;
+    }
     if (c.framePending !== null) {
       if (page.captureFrames) {
         var pixels = new Uint8Array(800 * 600 * 4);
