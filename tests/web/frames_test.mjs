@@ -52,12 +52,14 @@ function sceneAt(ms) {
   return row ? row.what : '(no scene)';
 }
 
+// In the build directory, where the capture tool finds the music (and says nothing
+// of playing without it).
 function nativeFrames(times) {
-  const dir = path.join(outDir, 'native');
+  const dir = path.resolve(outDir, 'native');
   fs.mkdirSync(dir, {recursive: true});
   const args = times.flatMap((ms) => ['--at', String(ms)]);
-  execFileSync(path.join(buildDir, 'tools/halvekin-capture'), [...args, '--out', dir + '/'],
-    {stdio: ['ignore', 'ignore', 'inherit'], timeout: 600000});
+  execFileSync(path.resolve(buildDir, 'tools/halvekin-capture'), [...args, '--out', dir + '/'],
+    {cwd: buildDir, stdio: ['ignore', 'ignore', 'inherit'], timeout: 600000});
   return new Map(times.map((ms) => {
     const png = PNG.sync.read(fs.readFileSync(path.join(dir, `frame-${String(ms).padStart(7, '0')}.png`)));
     return [ms, png];
