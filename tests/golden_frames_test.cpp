@@ -20,6 +20,7 @@
 #include <stb/stb_image_write.h>
 
 #include "gl_context.h"
+#include "scene_middles.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"
 
@@ -36,25 +37,9 @@ constexpr double max_mean_change = 0.5;
 // three shapes, the first shake window (no edge frame) and a glitch burst.
 constexpr uint32_t transition_times[] = {26'500, 16'750, 89'000, 107'000, 197'000, 234'000};
 
-bool under_a_fade(uint32_t ms)
-{
-    for (const FadeEntry& f : fade_schedule)
-        if (in_window(f.first, f.last, ms))
-            return true;
-    return false;
-}
-
 std::vector<uint32_t> golden_times()
 {
-    std::vector<uint32_t> times;
-    for (const ScheduleEntry& e : scene_schedule) {
-        if (is_crossfade(e) || e.last - e.first <= 1000)
-            continue;
-        uint32_t ms = e.first + (e.last - e.first) / 2;
-        while (under_a_fade(ms)) // the scene itself, not a fade over it
-            ms += 500;
-        times.push_back(ms);
-    }
+    std::vector<uint32_t> times = scene_middle_times();
     times.insert(times.end(), std::begin(transition_times), std::end(transition_times));
     return times;
 }

@@ -283,9 +283,8 @@ StateProbe probe_state()
 
 // The rehearsal draws behind the loading picture and leaves nothing behind: the
 // state as it found it, a cleared back buffer, and the same frames afterwards (the
-// first one, a crossfade, a fade over a shaking scene, a glitch burst). A frame
-// starts from what the one before left, so the frames compared follow the same
-// frame (the last of a first pass) on both sides.
+// first one, a crossfade, a fade over a shaking scene, a glitch burst), each after
+// the same frame (the last of a first pass) on both sides.
 TEST_F(StartUp, TheRehearsalLeavesTheStateAndTheFramesAsTheyWere)
 {
     constexpr uint32_t times[] = {1, 26'300, 107'200, 233'900};

@@ -116,7 +116,10 @@ play_and_end_with() {
     echo "title after start: $(window_title); desktop during the show: $(desktop_size)"
     [ "$(desktop_size)" = 800x600 ] || fail "the display was not switched to 800x600"
     # Notepad kept the keyboard when the show opened over it; a click in the show's
-    # corner, outside Notepad, hands it over as a user would.
+    # corner, outside Notepad, hands it over as a user would. The pointer is moved
+    # away first: where it is already at the corner (the run before left it
+    # there), mousemove --sync waits for a motion that never comes.
+    xdo mousemove 0 0 || fail "xdotool could not move the pointer"
     xdo mousemove --sync 790 590 click 1 || fail "xdotool could not click in the show"
     xdo key --clearmodifiers "$keys" || fail "xdotool could not type $keys"
     wait_for_end "$keys"

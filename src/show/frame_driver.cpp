@@ -14,25 +14,6 @@
 #include "state/frame_state.h"
 #include "state/gl_entry_points.h"
 
-bool draw_frame(uint32_t ms)
-{
-    glClearColor(0, 0, 0, 0.5f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPushMatrix(); // the identity modelview, kept for the whole frame
-
-    show_ms = ms;
-    update_shake_factor();
-    run_scene_schedule(show_ms);
-    run_fade_schedule(show_ms);
-    draw_glitch_lines();
-    if (edge_overlay_shown(show_ms))
-        draw_edge_overlay();
-
-    glPopMatrix();
-    glFinish();
-    return show_ms > show_end_ms;
-}
-
 namespace {
 
 using Matrix = std::array<GLfloat, 16>;
@@ -40,15 +21,12 @@ using Matrix = std::array<GLfloat, 16>;
 // The texture units whose matrices the scenes set.
 constexpr int rehearsed_texture_units = 2;
 
-// What a frame may leave changed outside the GL attribute stacks: the matrices,
-// the frame globals and the render layer's globals, the material textures a scene
-// swaps per frame.
+// What a frame may leave changed outside the GL attribute stack: the matrices,
+// the render layer's globals, the material textures a scene swaps per frame.
 struct FrameSnapshot {
     Matrix modelview, projection;
     std::array<Matrix, rehearsed_texture_units> texture;
     GLint matrix_mode, active_unit;
-    uint32_t show_ms;
-    float shake_factor;
     Camera camera;
     float billboard_size;
     float billboard_view_axis[3], billboard_right[3], billboard_up[3];
@@ -86,9 +64,9 @@ void select(GLint matrix_mode, GLint active_unit)
     glMatrixMode(GLenum(matrix_mode));
 }
 
-FrameSnapshot take_snapshot()
+// Into s, whose vector keeps its capacity from frame to frame.
+void take_snapshot(FrameSnapshot& s)
 {
-    FrameSnapshot s;
     glGetIntegerv(GL_MATRIX_MODE, &s.matrix_mode);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_unit);
     s.modelview = matrix_of(GL_MODELVIEW);
@@ -98,15 +76,13 @@ FrameSnapshot take_snapshot()
         s.texture[size_t(u)] = matrix_of(GL_TEXTURE);
     }
     select(s.matrix_mode, s.active_unit);
-    s.show_ms = show_ms;
-    s.shake_factor = shake_factor;
     s.camera = main_camera;
     s.billboard_size = billboard_size;
     std::copy_n(billboard_view_axis, 3, s.billboard_view_axis);
     std::copy_n(billboard_right, 3, s.billboard_right);
     std::copy_n(billboard_up, 3, s.billboard_up);
+    s.material_textures.clear();
     for_each_material_group([&](const MaterialGroup& g) { s.material_textures.push_back(g.texture_index); });
-    return s;
 }
 
 void restore_snapshot(const FrameSnapshot& s)
@@ -118,8 +94,6 @@ void restore_snapshot(const FrameSnapshot& s)
     load_matrix(GL_PROJECTION, s.projection);
     load_matrix(GL_MODELVIEW, s.modelview);
     select(s.matrix_mode, s.active_unit);
-    show_ms = s.show_ms;
-    shake_factor = s.shake_factor;
     main_camera = s.camera;
     billboard_size = s.billboard_size;
     std::copy_n(s.billboard_view_axis, 3, billboard_view_axis);
@@ -141,22 +115,60 @@ std::vector<uint32_t> rehearsal_times()
     return times;
 }
 
+// The state a frame found, put back when it ends.
+FrameSnapshot found;
+
+// Keeps every piece of GL state in an entry of its own under the saved texture
+// state, which stays on top for the crossfades and the two-unit mesh draws to take
+// and put back; then the matrices and the globals.
+void keep_state_found()
+{
+    glPopAttrib(); // the saved texture state, in force already between frames
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_TEXTURE_BIT);
+    take_snapshot(found);
+}
+
+// Leaves the saved texture state as the one entry again.
+void put_state_found_back()
+{
+    restore_snapshot(found);
+    glPopAttrib();
+    glPopAttrib();
+    glPushAttrib(GL_TEXTURE_BIT);
+}
+
 } // namespace
+
+bool draw_frame(uint32_t ms)
+{
+    keep_state_found();
+    glClearColor(0, 0, 0, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix(); // the identity modelview, kept for the whole frame
+
+    show_ms = ms;
+    update_shake_factor();
+    run_scene_schedule(show_ms);
+    run_fade_schedule(show_ms);
+    draw_glitch_lines();
+    if (edge_overlay_shown(show_ms))
+        draw_edge_overlay();
+
+    glPopMatrix();
+    put_state_found_back();
+    glFinish();
+    return show_ms > show_end_ms;
+}
 
 void rehearse_every_state()
 {
-    // The whole state, then a copy of the saved texture state for the crossfades
-    // to take and put back as they do on the saved one.
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glPushAttrib(GL_TEXTURE_BIT);
-    const FrameSnapshot snapshot = take_snapshot();
+    const uint32_t clock = show_ms;
+    const float shake = shake_factor;
     for (uint32_t ms : rehearsal_times())
         draw_frame(ms);
-    restore_snapshot(snapshot);
-    glPopAttrib();
-    glPopClientAttrib();
-    glPopAttrib();
+    show_ms = clock;
+    shake_factor = shake;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFinish();
 }
