@@ -239,14 +239,6 @@ mergeInto(LibraryManager.library, {
     halvekinGlGaps.clientAttribStack.pop();
   },
 
-  // WebGL's finish returns before the browser's GPU process has drawn what was
-  // asked; reading one pixel waits for it. The show finishes once, after loading
-  // and drawing every state behind the loading picture, so that the first frames
-  // do not pay for it.
-  glFinish: function() {
-    GLctx.readPixels(0, 0, 1, 1, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
-  },
-
   // The emulation's shaders interpolate colours, which is GL_SMOOTH, the only model
   // the show asks for; the emulation would print a TODO line for each call.
   glShadeModel: function(mode) {},

@@ -78,6 +78,20 @@ mergeInto(LibraryManager.library, {
     return (Math.floor(c.origin) + c.lastShowMs) >>> 0;
   },
 
+  // WebGL's finish returns before the browser's GPU process has drawn what was
+  // asked (the show's glFinish after every frame costs nothing); reading one pixel
+  // waits for it.
+  $halvekinWaitForDrawing: function() {
+    GLctx.readPixels(0, 0, 1, 1, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
+  },
+
+  // Once loading is done: the show drew every state behind the loading picture,
+  // and the browser draws it now (compiling each shader), not in the first frames.
+  halvekin_page_wait_for_drawing__deps: ['$halvekinWaitForDrawing'],
+  halvekin_page_wait_for_drawing: function() {
+    halvekinWaitForDrawing();
+  },
+
   halvekin_page_resource_size: function(id) {
     var bytes = Module['halvekinPage'].resources[id];
     return bytes ? bytes.length : 0;
@@ -144,7 +158,7 @@ mergeInto(LibraryManager.library, {
   // the browser its turn, which the next animation frame ends. The hook's frames
   // are read first (the canvas's buffer is not kept after it is shown). Asyncify
   // calls this function again when the show resumes; that call only returns.
-  halvekin_page_present_frame__deps: ['$halvekinClock', 'glFinish'],
+  halvekin_page_present_frame__deps: ['$halvekinClock', '$halvekinWaitForDrawing'],
   halvekin_page_present_frame: function() {
     var page = Module['halvekinPage'];
     var c = halvekinClock;
@@ -158,7 +172,7 @@ mergeInto(LibraryManager.library, {
         GLctx.readPixels(0, 0, 800, 600, GLctx.RGBA, GLctx.UNSIGNED_BYTE, pixels);
         page.onFrame(c.framePending, pixels);
       } else {
-        _glFinish();
+        halvekinWaitForDrawing();
         page.onFrameTime(c.framePending, performance.now() - c.frameStartedAt);
       }
       c.framePending = null;

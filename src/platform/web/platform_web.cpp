@@ -35,6 +35,8 @@ void halvekin_page_music_seek_ms(uint32_t ms);
 uint32_t halvekin_page_music_length_ms();
 // Gives the drawn frame to the browser and returns at its next animation frame.
 void halvekin_page_present_frame();
+// Returns once the browser has drawn everything asked so far.
+void halvekin_page_wait_for_drawing();
 void halvekin_page_show_ended();
 }
 
@@ -77,7 +79,12 @@ void platform_shutdown()
     halvekin_page_show_ended();
 }
 
-void platform_ready_frame_memory() {}
+// The page's memory is the browser's; what a first frame would wait for there is the
+// drawing the rehearsal asked for (every shader compiled), done here instead.
+void platform_ready_frame_memory()
+{
+    halvekin_page_wait_for_drawing();
+}
 
 void platform_hide_cursor() {}
 
