@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
-# (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead, and
-# ./build.sh bench runs every benchmark (tools/bench/benchmarks.sh).
+# (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead,
+# ./build.sh web the show's web page in build-web/ and its zip, and ./build.sh bench
+# runs every benchmark (tools/bench/benchmarks.sh).
 # Installs the Debian packages it needs when run as root; otherwise prints the
 # install line and stops.
 #
@@ -13,25 +14,32 @@ cd "$(dirname "$0")"
 
 action=${1:-}
 case "$action" in
-    play|test|windows|bench) ;;
-    *) echo "usage: ./build.sh play | test | windows | bench" >&2; exit 2 ;;
+    play|test|windows|web|bench) ;;
+    *) echo "usage: ./build.sh play | test | windows | web | bench" >&2; exit 2 ;;
 esac
 
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
 # What building and playing need; the preview needs ffmpeg; the Windows build needs
-# mingw-w64 and zip; the tests need the rest, wine and the GStreamer plugins through
-# which wine decodes MP3 among them.
+# mingw-w64 and zip; the web page emscripten and zip; the tests need the rest, wine
+# and the GStreamer plugins through which wine decodes MP3 among them, and for the
+# web page Chromium and npm (the tests' own Node packages are pinned in
+# tests/web/package-lock.json).
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
+web_packages="emscripten zip"
 test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq help2man dpkg-dev file $windows_packages wine wine64
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good $web_packages chromium"
+# npm comes with Node.js from nodesource, whose package provides it and refuses
+# Debian's npm: Debian's only where no npm is on the PATH.
+command -v npm >/dev/null || test_packages="$test_packages npm"
 case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;
     bench) packages="$packages $preview_packages" ;;
     windows) packages="$packages $windows_packages" ;;
+    web) packages="$packages $web_packages" ;;
     test) packages="$packages $test_packages" ;;
 esac
 
@@ -170,6 +178,35 @@ package_windows() {
     mv build-windows/halvekin-windows.zip.part build-windows/halvekin-windows.zip
 }
 
+# build-web/: the show compiled by emscripten beside its page, the content packed
+# into halvekin.data and the music, from the Linux build's content and music; and
+# a zip of it. emcc runs on Node and takes its modules from NODE_PATH,
+# which a Node installed apart from Debian's does not point at Debian's. The zip is
+# build-emscripten/halvekin-web.zip, outside the folder it holds.
+build_web() {
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs"
+    emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" \
+        -DHALVEKIN_MUSIC="$(pwd)/build/music.mp3" -DHALVEKIN_WEB_SITE="$(pwd)/build-web" >/dev/null
+    cmake --build build-emscripten --parallel "$jobs"
+    rm -f build-emscripten/halvekin-web.zip.part
+    (cd build-web && zip -q -X ../build-emscripten/halvekin-web.zip.part index.html page.js halvekin.js halvekin.wasm \
+        halvekin.data music.mp3)
+    mv build-emscripten/halvekin-web.zip.part build-emscripten/halvekin-web.zip
+}
+
+# The page in headless Chromium (tests/web/): its frames against the offscreen
+# renderer's, playing with the music, and its faults. Needs the normal build.
+run_web_tests() (
+    build_web
+    cd tests/web
+    npm ci --no-audit --no-fund --loglevel=error
+    status=0
+    node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames || status=1
+    node play_test.mjs ../../build-web || status=1
+    node faults_test.mjs ../../build-web || status=1
+    exit $status
+)
+
 case "$action" in
 play)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
@@ -190,6 +227,13 @@ windows)
     package_windows
     echo "halvekin.exe: $(pwd)/build-windows/halvekin.exe"
     echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
+    ;;
+web)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build --parallel "$jobs" --target halvekin_content halvekin_music
+    build_web
+    echo "the page: $(pwd)/build-web/index.html (serve the folder, see README.md)"
+    echo "to hand out: $(pwd)/build-emscripten/halvekin-web.zip"
     ;;
 bench)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
@@ -216,8 +260,9 @@ test)
         run_stage normal run_ctest -LE '^(windows|package)$' || :
         run_stage windows windows_stage || :
         run_stage package run_ctest -L '^package$' || :
+        run_stage web run_web_tests || :
     else
-        for name in normal windows package; do skip_stage "$name" "the build failed"; done
+        for name in normal windows package web; do skip_stage "$name" "the build failed"; done
     fi
     run_stage sanitizers run_sanitized_tests || :
     run_stage fuzzing run_fuzz_budget || :

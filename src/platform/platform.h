@@ -4,10 +4,13 @@
 //   src/platform/sdl/        SDL2 + SDL2_mixer: the show on a Linux display
 //   src/platform/offscreen/  Mesa through EGL without a display, a virtual clock
 //   src/platform/win32/      Win32, WGL and MCI: the show on Windows
+//   src/platform/web/        emscripten: the show in a web page (WebGL, the page's
+//                            keys and <audio>)
 //   tests/fake_platform      scripted display, events and clock for the host's tests
 // The Linux backends share src/platform/embedded/ (the resources linked into the
 // executable) and src/platform/linux/ (how the allocator keeps freed memory, and
-// the check that a track is a regular file, made without waiting on a FIFO).
+// the check that a track is a regular file, made without waiting on a FIFO); the
+// offscreen and web backends share src/platform/egl/ (releasing what EGL gave).
 // No system type crosses this header.
 #pragma once
 

@@ -4,6 +4,7 @@
 // the show through it. The pbuffer has one colour buffer, the back buffer: a frame
 // is read with glReadPixels before the swap, and the swap changes nothing.
 #include "platform/offscreen/offscreen.h"
+#include "platform/egl/egl_session.h"
 #include "platform/linux/heap.h"
 #include "platform/linux/music_file.h"
 #include "platform/linux/software_renderer.h"
@@ -30,13 +31,6 @@ std::string window_title;
 // The show's own display mode: the surface is the screen.
 constexpr DisplayMode offscreen_mode = {800, 600, 32, 60};
 
-const char* egl_error(const char* step)
-{
-    static char text[96];
-    std::snprintf(text, sizeof text, "%s failed (EGL error 0x%04X)", step, unsigned(eglGetError()));
-    return text;
-}
-
 } // namespace
 
 void offscreen_set_tick_ms(uint32_t ms)
@@ -55,12 +49,12 @@ bool platform_init(const char** why)
     spread_software_rendering();
     display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        *why = egl_error("opening Mesa's surfaceless EGL display");
+        *why = egl_failure("opening Mesa's surfaceless EGL display");
         display = EGL_NO_DISPLAY;
         return false;
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        *why = egl_error("choosing desktop OpenGL");
+        *why = egl_failure("choosing desktop OpenGL");
         return false;
     }
     return true;
@@ -68,17 +62,11 @@ bool platform_init(const char** why)
 
 void platform_shutdown()
 {
-    if (display == EGL_NO_DISPLAY)
-        return;
-    platform_delete_gl_context();
-    if (frame_surface != EGL_NO_SURFACE)
+    // The frame surface first: egl_release makes the context current on nothing.
+    if (display != EGL_NO_DISPLAY && frame_surface != EGL_NO_SURFACE)
         eglDestroySurface(display, frame_surface);
     frame_surface = EGL_NO_SURFACE;
-    if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display, surface);
-    surface = EGL_NO_SURFACE;
-    eglTerminate(display);
-    display = EGL_NO_DISPLAY;
+    egl_release(display, surface, context);
 }
 
 void platform_ready_frame_memory()
@@ -116,13 +104,13 @@ bool platform_create_window(const char* title, int /*x*/, int /*y*/, int w, int 
             config = candidates[i];
     }
     if (!config) {
-        *why = egl_error("finding an 8-bit RGB pbuffer configuration with depth");
+        *why = egl_failure("finding an 8-bit RGB pbuffer configuration with depth");
         return false;
     }
     const EGLint surface_attributes[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, surface_attributes);
     if (surface == EGL_NO_SURFACE) {
-        *why = egl_error("creating the pbuffer");
+        *why = egl_failure("creating the pbuffer");
         return false;
     }
     surface_width = w;
@@ -197,11 +185,11 @@ bool platform_create_gl_context(const char** why)
 {
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr); // a compatibility context
     if (context == EGL_NO_CONTEXT) {
-        *why = egl_error("creating the OpenGL context");
+        *why = egl_failure("creating the OpenGL context");
         return false;
     }
     if (!eglMakeCurrent(display, surface, surface, context)) {
-        *why = egl_error("making the OpenGL context current");
+        *why = egl_failure("making the OpenGL context current");
         return false;
     }
     return true;
@@ -209,11 +197,7 @@ bool platform_create_gl_context(const char** why)
 
 void platform_delete_gl_context()
 {
-    if (context == EGL_NO_CONTEXT)
-        return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
-    context = EGL_NO_CONTEXT;
+    egl_release_context(display, context);
 }
 
 void* platform_gl_proc(const char* name)

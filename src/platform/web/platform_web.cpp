@@ -1,0 +1,273 @@
+// The platform layer in a web page, built with emscripten: the page's 800 × 600
+// canvas through EGL (which starts emscripten's OpenGL 1.x emulation on WebGL 1),
+// the resources and the music the page fetched before the show started, the
+// page's keyboard, and a clock that follows the music. Each swap hands the frame
+// to the browser and waits for its next animation frame.
+//
+// What the page provides is in page_services.js; what the emulation lacks of the
+// OpenGL the show speaks, in gl_gaps.js.
+#include "platform/platform.h"
+#include "platform/egl/egl_session.h"
+
+#include <EGL/egl.h>
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <string>
+
+// page_services.js
+extern "C" {
+// Size of a resource the page fetched, 0 when it has none; copy puts it at out.
+uint32_t halvekin_page_resource_size(int id);
+void halvekin_page_resource_copy(int id, uint8_t* out);
+// The next key the page took, as a character code (0: none waits).
+uint32_t halvekin_page_next_character();
+void halvekin_page_set_title(const char* title);
+// Milliseconds of the page clock, or of the music while it plays (see there).
+uint32_t halvekin_page_tick_ms();
+// 1 when the page has the track ready; otherwise writes why (a C string the page
+// keeps) to *why and returns 0.
+int halvekin_page_music_open(const char** why);
+void halvekin_page_music_play_looped();
+void halvekin_page_music_stop();
+void halvekin_page_music_pause(int paused);
+void halvekin_page_music_seek_ms(uint32_t ms);
+uint32_t halvekin_page_music_length_ms();
+// Gives the drawn frame to the browser and returns at its next animation frame.
+void halvekin_page_present_frame();
+// Returns once the browser has drawn everything asked so far.
+void halvekin_page_wait_for_drawing();
+void halvekin_page_show_ended();
+}
+
+// gl_gaps.js: what the emulation needs once the context exists.
+extern "C" void halvekin_gl_context_ready();
+
+// gl_gaps.js: the two extension entry points the show asks for by name.
+extern "C" void glActiveTextureARB(GLenum texture);
+extern "C" void glMultiTexCoord2fARB(GLenum target, GLfloat s, GLfloat t);
+
+namespace {
+
+EGLDisplay display = EGL_NO_DISPLAY;
+EGLSurface surface = EGL_NO_SURFACE;
+EGLContext context = EGL_NO_CONTEXT;
+EGLConfig config = nullptr;
+
+constexpr int canvas_width = 800;
+constexpr int canvas_height = 600;
+// The page is the screen: the show's own mode, nothing to switch.
+constexpr DisplayMode page_mode = {canvas_width, canvas_height, 32, 60};
+
+} // namespace
+
+bool platform_init(const char** why)
+{
+    display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        *why = egl_failure("opening the page's canvas");
+        return false;
+    }
+    return true;
+}
+
+void platform_shutdown()
+{
+    if (display == EGL_NO_DISPLAY)
+        return;
+    egl_release(display, surface, context);
+    halvekin_page_show_ended();
+}
+
+// The page's memory is the browser's; what a first frame would wait for there is the
+// drawing the rehearsal asked for (every shader compiled), done here instead.
+void platform_ready_frame_memory()
+{
+    halvekin_page_wait_for_drawing();
+}
+
+void platform_hide_cursor() {}
+
+// The canvas: RGB of 8 bits a channel, no alpha (the frame is opaque on the page),
+// a 16-bit depth buffer, no multisampling, as the show's pixel format asks.
+bool platform_create_window(const char* title, int /*x*/, int /*y*/, int /*w*/, int /*h*/, const char** why)
+{
+    const EGLint attributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0,
+                                 EGL_DEPTH_SIZE, 16, EGL_SAMPLES, 0, EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1) {
+        *why = egl_failure("choosing the canvas's pixel format");
+        return false;
+    }
+    surface = eglCreateWindowSurface(display, config, 0, nullptr);
+    if (surface == EGL_NO_SURFACE) {
+        *why = egl_failure("taking the canvas");
+        return false;
+    }
+    platform_set_window_title(title);
+    return true;
+}
+
+bool platform_create_resizable_window(const char* title, int w, int h, const char** why)
+{
+    return platform_create_window(title, 0, 0, w, h, why);
+}
+
+// The page's own fullscreen (F or its button) keeps the aspect; the show asks none.
+void platform_set_desktop_fullscreen(bool /*on*/) {}
+
+bool platform_create_frame_surface(int /*w*/, int /*h*/, const char** why)
+{
+    *why = "a page has no hidden drawing surface";
+    return false;
+}
+
+void platform_use_frame_surface(bool /*on*/) {}
+
+void platform_set_window_title(const char* title)
+{
+    halvekin_page_set_title(title);
+}
+
+void platform_client_size(int* w, int* h)
+{
+    // The canvas's drawing buffer; fullscreen only scales it on the page.
+    *w = surface != EGL_NO_SURFACE ? canvas_width : 0;
+    *h = surface != EGL_NO_SURFACE ? canvas_height : 0;
+}
+
+bool platform_read_display_mode(DisplayMode* mode)
+{
+    *mode = page_mode;
+    return true;
+}
+
+bool platform_switch_display_mode(const DisplayMode& /*mode*/)
+{
+    return false;
+}
+
+void platform_restore_display_mode(const DisplayMode& /*mode*/) {}
+
+const char* platform_setup_pixel_format()
+{
+    return nullptr; // chosen with the canvas
+}
+
+bool platform_create_gl_context(const char** why)
+{
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        *why = egl_failure("creating the WebGL context");
+        return false;
+    }
+    if (!eglMakeCurrent(display, surface, surface, context)) {
+        *why = egl_failure("making the WebGL context current");
+        return false;
+    }
+    halvekin_gl_context_ready();
+    return true;
+}
+
+void platform_delete_gl_context()
+{
+    egl_release_context(display, context);
+}
+
+void* platform_gl_proc(const char* name)
+{
+    struct Entry {
+        const char* name;
+        void* proc;
+    };
+    static const Entry own[] = {
+        {"glActiveTextureARB", reinterpret_cast<void*>(&glActiveTextureARB)},
+        {"glMultiTexCoord2fARB", reinterpret_cast<void*>(&glMultiTexCoord2fARB)},
+    };
+    for (const Entry& e : own)
+        if (std::string(name) == e.name)
+            return e.proc;
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+// The browser presents at its own pace, the display's.
+bool platform_set_swap_interval(int /*interval*/)
+{
+    return true;
+}
+
+void platform_swap_buffers()
+{
+    halvekin_page_present_frame();
+}
+
+bool platform_poll_event(PlatformEvent* event)
+{
+    const uint32_t code = halvekin_page_next_character();
+    if (code == 0)
+        return false;
+    *event = PlatformEvent{};
+    event->kind = PlatformEventKind::character;
+    event->code = code;
+    return true;
+}
+
+uint32_t platform_tick_ms()
+{
+    return halvekin_page_tick_ms();
+}
+
+const uint8_t* platform_resource(int id, size_t* size)
+{
+    struct Copy {
+        int id;
+        uint8_t* bytes;
+        size_t size;
+    };
+    static Copy copies[] = {{777, nullptr, 0}, {888, nullptr, 0}, {999, nullptr, 0}};
+    for (Copy& c : copies) {
+        if (c.id != id)
+            continue;
+        if (!c.bytes) {
+            c.size = halvekin_page_resource_size(id);
+            c.bytes = c.size ? static_cast<uint8_t*>(std::malloc(c.size)) : nullptr;
+            if (c.bytes)
+                halvekin_page_resource_copy(id, c.bytes);
+        }
+        *size = c.bytes ? c.size : 0;
+        return c.bytes;
+    }
+    *size = 0;
+    return nullptr;
+}
+
+bool platform_music_open(const char* /*path*/, const char** why)
+{
+    return halvekin_page_music_open(why) != 0;
+}
+
+void platform_music_play_looped()
+{
+    halvekin_page_music_play_looped();
+}
+
+void platform_music_stop()
+{
+    halvekin_page_music_stop();
+}
+
+void platform_music_pause(bool paused)
+{
+    halvekin_page_music_pause(paused ? 1 : 0);
+}
+
+void platform_music_seek_ms(uint32_t ms)
+{
+    halvekin_page_music_seek_ms(ms);
+}
+
+uint32_t platform_music_length_ms()
+{
+    return halvekin_page_music_length_ms();
+}

@@ -1,0 +1,97 @@
+// What the web page's tests share: a static server with byte ranges (sirv) over a
+// folder, Debian's headless Chromium drawing WebGL through SwiftShader, and waits
+// that are bounded and say what they waited for.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+import sirv from 'sirv';
+
+export const chromium = process.env.HALVEKIN_CHROMIUM || '/usr/bin/chromium';
+
+// Serves dir on a free local port; returns {url, close}.
+export async function serve(dir) {
+  const server = http.createServer(sirv(dir, {dev: true, etag: true}));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// A fresh headless Chromium with its own profile, removed on close. Software
+// WebGL (SwiftShader through ANGLE); nothing reaches the network but the page's
+// own server.
+export async function launch({allowSoundWithoutClick = false} = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'halvekin-chromium-'));
+  const args = ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+    '--disable-quic', '--window-size=1000,800', `--user-data-dir=${profile}`];
+  if (allowSoundWithoutClick) args.push('--autoplay-policy=no-user-gesture-required');
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args, defaultViewport: null,
+    protocolTimeout: 120000});
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// A page that records what went wrong in it: uncaught errors and console lines.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const log = {pageErrors: [], console: []};
+  page.on('pageerror', (e) => log.pageErrors.push(e.message));
+  page.on('console', (m) => log.console.push(`${m.type()}: ${m.text()}`));
+  await page.goto(url, {waitUntil: 'load', timeout: 60000});
+  return {page, log};
+}
+
+// The page's own record of where it is (page.js's window.halvekinState).
+export function pageState(page) {
+  return page.evaluate(() => ({...window.halvekinState, clockSamples: undefined, title: document.title,
+    message: document.getElementById('message').textContent, note: document.getElementById('note').textContent,
+    coverShown: !document.getElementById('cover').hidden}));
+}
+
+// Polls check() until it returns something truthy, at most limitMs; a failure names
+// what was waited for and the page's state then.
+export async function waitFor(what, page, limitMs, check) {
+  const began = Date.now();
+  for (;;) {
+    const state = await pageState(page);
+    const result = await check(state);
+    if (result) return result;
+    if (Date.now() - began > limitMs)
+      throw new Error(`waited ${limitMs / 1000} s for ${what}; the page: ${JSON.stringify(state)}`);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+// Runs the named checks in order, prints each outcome, exits 1 when one failed.
+export async function runChecks(checks) {
+  let failed = 0;
+  for (const [name, check] of checks) {
+    const began = Date.now();
+    try {
+      await check();
+      console.log(`ok   ${name} (${((Date.now() - began) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      failed += 1;
+      console.log(`FAIL ${name}: ${e.message}`);
+    }
+  }
+  process.exitCode = failed ? 1 : 0;
+}
+
+// A copy of the site folder to damage: the files linked, not copied, except
+// those the caller replaces.
+export function copySite(site) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'halvekin-site-'));
+  for (const name of fs.readdirSync(site)) fs.symlinkSync(path.resolve(site, name), path.join(dir, name));
+  return dir;
+}
