@@ -72,6 +72,28 @@ press() {
 # The show time in the title.
 title_ms() { title | sed -n 's/^halvekin-view | \([0-9]*\) ms.*/\1/p'; }
 
+# save_and_compare_with_capture MS [CAPTURE OPTION ...]: S saves the frame on
+# screen, Escape ends the viewer (status 0, nothing on stderr), and the frame is
+# byte for byte the capture tool's of the same millisecond, drawn alone in a run
+# of its own with the options given.
+save_and_compare_with_capture() {
+    ms=$1
+    shift
+    name=$(printf 'frame-%07d.png' "$ms")
+    xdo key --clearmodifiers s
+    wait_until 20 "S to write $name" grep -qx "$name" "$workdir/view.out"
+    [ -f "$workdir/$name" ] || fail "S said it wrote $name, which is not there"
+    xdo key --clearmodifiers Escape
+    wait_for_end Escape
+    [ "$status" -eq 0 ] || fail "exit status $status after Escape"
+    [ -s "$workdir/view.err" ] && fail "the viewer complained"
+    step="halvekin-capture --at $ms $*"
+    mkdir -p "$workdir/capture"
+    (cd "$workdir" && exec timeout 60 "$capture" --at "$ms" "$@" --out capture/) >/dev/null \
+        || fail "halvekin-capture failed"
+    cmp "$workdir/$name" "$workdir/capture/$name" || fail "the viewer's $name is not the capture's"
+}
+
 # Waits for the viewer to end; status holds its exit status.
 wait_for_end() {
     wait_for_exit "$view_pid" 10 "$1"
@@ -117,20 +139,8 @@ press period "26299 ms | paused | crossfade twisting_cloud_tunnel -> sculpture_o
 timeout 5 xdotool windowsize --sync "$window" 1000 500 2>/dev/null || xdo windowsize "$window" 1000 500
 window_is_1000x500() { xdo getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 1000x500'; }
 wait_until 10 "the window to become 1000 x 500" window_is_1000x500
-xdo key --clearmodifiers Tab s
-wait_until 10 "S to write frame-0026299.png" grep -qx "frame-0026299.png" "$workdir/view.out"
-[ -f "$workdir/frame-0026299.png" ] || fail "S said it wrote frame-0026299.png, which is not there"
-xdo key --clearmodifiers Escape
-wait_for_end Escape
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
-[ -s "$workdir/view.err" ] && fail "the viewer complained"
-echo "Escape ended the viewer with status 0"
-
-mkdir "$workdir/capture"
-step="halvekin-capture --at 26299"
-(cd "$workdir" && exec timeout 60 "$capture" --at 26299 --out capture/) >/dev/null || fail "halvekin-capture failed"
-cmp "$workdir/frame-0026299.png" "$workdir/capture/frame-0026299.png" \
-    || fail "the viewer's frame-0026299.png is not the capture's"
+xdo key --clearmodifiers Tab
+save_and_compare_with_capture 26299
 echo "S saved the capture's own frame-0026299.png"
 
 # 1b. A jump out of the heart swarm lands on the capture's own frame of that
@@ -140,33 +150,14 @@ start_view --start 230000 --paused
 expect_title "halvekin-view | 230000 ms | paused | heart_swarm" "--start 230000 --paused"
 press Home "0 ms | paused | (no scene)"
 press shift+Right "10000 ms | paused | caustic_sea"
-xdo key --clearmodifiers s
-wait_until 10 "S to write frame-0010000.png" grep -qx "frame-0010000.png" "$workdir/view.out"
-[ -f "$workdir/frame-0010000.png" ] || fail "S said it wrote frame-0010000.png, which is not there"
-xdo key --clearmodifiers Escape
-wait_for_end Escape
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
-[ -s "$workdir/view.err" ] && fail "the viewer complained"
-step="halvekin-capture --at 10000"
-(cd "$workdir" && exec timeout 60 "$capture" --at 10000 --out capture/) >/dev/null || fail "halvekin-capture failed"
-cmp "$workdir/frame-0010000.png" "$workdir/capture/frame-0010000.png" \
-    || fail "after the heart swarm, the viewer's frame-0010000.png is not the capture's"
+save_and_compare_with_capture 10000
 echo "S after a jump out of the heart swarm saved the capture's own frame-0010000.png"
 
 # 1c. At --render-scale 2, S saves the frame as drawn: the capture's --scale 2 frame
 #     of the rippled tunnel (the middle of the frame copied and laid again).
 start_view --start 266000 --paused --mute --render-scale 2
 expect_title "halvekin-view | 266000 ms | paused" "--start 266000 --paused --render-scale 2"
-xdo key --clearmodifiers s
-wait_until 20 "S to write frame-0266000.png at render scale 2" grep -qx "frame-0266000.png" "$workdir/view.out"
-xdo key --clearmodifiers Escape
-wait_for_end Escape
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
-step="halvekin-capture --at 266000 --scale 2"
-(cd "$workdir" && exec timeout 60 "$capture" --at 266000 --scale 2 --out capture/) >/dev/null \
-    || fail "halvekin-capture --scale 2 failed"
-cmp "$workdir/frame-0266000.png" "$workdir/capture/frame-0266000.png" \
-    || fail "the viewer's frame-0266000.png at render scale 2 is not the capture's --scale 2 frame"
+save_and_compare_with_capture 266000 --scale 2
 echo "S at render scale 2 saved the capture's own --scale 2 frame-0266000.png"
 
 # 2. A short loop plays round and round; without music.mp3 one line says so; the

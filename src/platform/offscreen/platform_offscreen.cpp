@@ -134,7 +134,7 @@ bool platform_create_frame_surface(int w, int h, const char** why)
     const EGLint surface_attributes[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
     const EGLSurface made = eglCreatePbufferSurface(display, config, surface_attributes);
     if (made == EGL_NO_SURFACE) {
-        *why = egl_error("creating the frame's pbuffer");
+        *why = egl_failure("creating the frame's pbuffer");
         return false;
     }
     if (frame_surface != EGL_NO_SURFACE) {
