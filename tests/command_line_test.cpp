@@ -108,7 +108,7 @@ std::vector<Case> all_cases()
          "--fps expects a whole number from 1 to 240, not '0'"},
         {"halvekin-capture", {"--from", "0", "--to", "10", "--out", "x.mp4", "--crf", "best"}, 2, "",
          "--crf expects a whole number from 0 to 51, not 'best'"},
-        {"halvekin-capture", {"--bench", "--stats"}, 2, "", "--bench takes --from, --to, --fps and --json only, not --stats"},
+        {"halvekin-capture", {"--bench", "--stats"}, 2, "", "--bench takes --from, --to, --fps, --scale and --json only, not --stats"},
         {"halvekin-frame-times", {}, 2, "", "halvekin-frame-times: missing operand: LOG (see --help)"},
         {"halvekin-frame-times", {"a.tsv", "b.tsv"}, 2, "", "unexpected argument 'b.tsv' (see --help)"},
         {"halvekin-frame-times", {"/nonexistent/frames.tsv"}, 1, "", "halvekin-frame-times: cannot read /nonexistent/frames.tsv"},

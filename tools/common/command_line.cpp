@@ -102,7 +102,7 @@ Parsed parse(const Program& program, int argc, char** argv)
         if (code == -1)
             break;
         if (code == help_code || code == 'h') {
-            std::fputs(usage_text(program).c_str(), stdout);
+            put_standard_output(usage_text(program));
             parsed.exit_status = 0;
             return parsed;
         }
@@ -155,6 +155,13 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
         return std::nullopt;
     }
     return value;
+}
+
+void put_standard_output(const std::string& text)
+{
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) == EOF && standard_output_error == 0)
+        standard_output_error = errno ? errno : EIO;
 }
 
 void flush_standard_output()

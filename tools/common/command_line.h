@@ -66,6 +66,11 @@ std::optional<long> integer_value(const Program& program, const std::string& nam
 // The usage text --help prints.
 std::string usage_text(const Program& program);
 
+// Writes text to standard output, keeping the reason of a failed write for
+// close_standard_output: a text longer than stdio's buffer is written at once, and
+// a failure then leaves only the stream's error flag.
+void put_standard_output(const std::string& text);
+
 // Flushes standard output now, where what it holds must come before what follows
 // on stderr; a failure is kept for close_standard_output to report.
 void flush_standard_output();

@@ -302,7 +302,7 @@ int view_main(int argc, char** argv)
         return 2;
     }
     if (options->help) {
-        std::fputs(view_usage().c_str(), stdout);
+        command_line::put_standard_output(view_usage());
         return 0;
     }
     if (options->version) {
