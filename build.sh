@@ -115,9 +115,12 @@ run_fuzz_budget() {
 jobs=$(nproc)
 
 # The test command's stages. run_stage NAME COMMAND [ARG ...] runs one (a failed
-# step inside it ends it), says how it went and how long it took, and keeps a line
-# for the summary; a failed stage does not stop the stages after it, so that the
-# summary says what else passed. skip_stage NAME WHY keeps a line for one not run.
+# step inside it ends it), says how it went and how long it took, keeps a line for
+# the summary and sets stage_result to its status; a failed stage does not stop the
+# stages after it, so that the summary says what else passed. skip_stage NAME WHY
+# keeps a line for one not run. run_stage is called as a command of its own, never
+# in an if, && or ||: there the shell ignores set -e, also inside the stage, and a
+# failed step would not end it.
 stage_lines=
 stages_failed=0
 run_stage() {
@@ -139,7 +142,7 @@ run_stage() {
     echo "== $name: $outcome in $took s"
     stage_lines="$stage_lines$(printf '%-12s %-20s %6s s' "$name" "$outcome" "$took")
 "
-    [ "$result" -eq 0 ]
+    stage_result=$result
 }
 skip_stage() {
     stage_lines="$stage_lines$(printf '%-12s %s' "$1" "not run: $2")
@@ -256,16 +259,17 @@ test)
         package_windows
         run_ctest -L '^windows$'
     }
-    if run_stage build build_linux; then
-        run_stage normal run_ctest -LE '^(windows|package)$' || :
-        run_stage windows windows_stage || :
-        run_stage package run_ctest -L '^package$' || :
-        run_stage web run_web_tests || :
+    run_stage build build_linux
+    if [ "$stage_result" -eq 0 ]; then
+        run_stage normal run_ctest -LE '^(windows|package)$'
+        run_stage windows windows_stage
+        run_stage package run_ctest -L '^package$'
+        run_stage web run_web_tests
     else
         for name in normal windows package web; do skip_stage "$name" "the build failed"; done
     fi
-    run_stage sanitizers run_sanitized_tests || :
-    run_stage fuzzing run_fuzz_budget || :
+    run_stage sanitizers run_sanitized_tests
+    run_stage fuzzing run_fuzz_budget
     print_stage_summary
     [ "$stages_failed" -eq 0 ]
     ;;

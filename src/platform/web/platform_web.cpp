@@ -79,9 +79,12 @@ void platform_shutdown()
     halvekin_page_show_ended();
 }
 
-// The page's memory is the browser's; what a first frame would wait for there is the
-// drawing the rehearsal asked for (every shader compiled), done here instead.
-void platform_ready_frame_memory()
+// The page's memory is the browser's: nothing to ready beside the rehearsal.
+void platform_ready_frame_memory() {}
+
+// What a first frame would wait for in the page is the drawing the rehearsal asked
+// for (every shader compiled), done here instead, once the rehearsal is over.
+void platform_wait_frame_memory()
 {
     halvekin_page_wait_for_drawing();
 }
@@ -211,6 +214,12 @@ bool platform_poll_event(PlatformEvent* event)
     event->kind = PlatformEventKind::character;
     event->code = code;
     return true;
+}
+
+// The page's one thread must not block: what came is taken, and nothing is waited for.
+bool platform_wait_event(PlatformEvent* event, uint32_t /*timeout_ms*/)
+{
+    return platform_poll_event(event);
 }
 
 uint32_t platform_tick_ms()
