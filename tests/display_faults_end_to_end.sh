@@ -20,7 +20,7 @@ xvfb_pid=
 program_pid=
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_virtual_display
     rm -rf "$workdir"
 }
 trap cleanup EXIT

@@ -88,16 +88,31 @@ run_bounded() {
 
 # start_virtual_display SCREEN [XVFB OPTION ...] starts Xvfb on a free display
 # number with one screen of SCREEN (800x600x24, say), exports DISPLAY and keeps the
-# server's pid in xvfb_pid, for the script's cleanup to end it.
+# server's pid in xvfb_pid, for stop_virtual_display to end it (first the one it
+# started before, if any).
 start_virtual_display() {
     xvfb_screen=$1
     shift
+    stop_virtual_display
     : >"$workdir/display"
     Xvfb -displayfd 3 -screen 0 "$xvfb_screen" -nolisten tcp "$@" 3>"$workdir/display" 2>"$workdir/xvfb.log" &
     xvfb_pid=$!
     wait_until 10 "Xvfb to start" test -s "$workdir/display"
     DISPLAY=:$(cat "$workdir/display")
     export DISPLAY
+    wait_until 10 "Xvfb on $DISPLAY to answer a client" xdo getdisplaygeometry
+}
+
+# stop_virtual_display ends the Xvfb start_virtual_display started and waits for
+# it: one still closing while the next script's starts takes its display's sockets
+# from under it.
+stop_virtual_display() {
+    [ -n "${xvfb_pid:-}" ] || return 0
+    kill "$xvfb_pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
 }
 
 # find_window PATTERN sets window to the first window whose name matches PATTERN

@@ -19,7 +19,7 @@ xvfb_pid=
 view_pid=
 cleanup() {
     [ -n "$view_pid" ] && kill "$view_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_virtual_display
     rm -rf "$workdir"
 }
 trap cleanup EXIT

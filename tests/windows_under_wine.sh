@@ -32,7 +32,7 @@ show_pid=
 cleanup() {
     [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
     WINEPREFIX="$workdir/prefix" wineserver -k 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_virtual_display
     rm -rf "$workdir"
 }
 trap cleanup EXIT

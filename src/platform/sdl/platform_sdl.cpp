@@ -11,12 +11,16 @@
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -41,10 +45,41 @@ constexpr uint32_t escape_character = 27;
 // in Mesa's image upload. So the connection is read before every swap.
 Display* x_display = nullptr;
 
+// Said once, whichever thread finds the loss first.
+std::atomic<bool> display_lost{false};
+
+void say_display_lost()
+{
+    if (!display_lost.exchange(true))
+        dprintf(2, "%s: lost the connection to the display\n", program_invocation_short_name);
+}
+
 int end_on_lost_display(Display*)
 {
-    std::fprintf(stderr, "%s: lost the connection to the display\n", program_invocation_short_name);
+    say_display_lost();
     std::exit(1);
+}
+
+// The server gone while a swap is under way leaves Mesa's image upload looping for
+// good, where no check on the drawing thread comes again: a thread of its own waits
+// for the connection's hang-up (without reading what Xlib is to read) and ends the
+// process there. Written to, stop_watching ends the wait before the connection is
+// closed by us.
+int stop_watching = -1;
+
+void end_on_hang_up(int connection, int stop)
+{
+    pollfd waits[2] = {{connection, POLLRDHUP, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        if (poll(waits, 2, -1) < 0)
+            continue; // EINTR
+        if (waits[1].revents)
+            return;
+        if (waits[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+            say_display_lost();
+            _exit(1);
+        }
+    }
 }
 
 void watch_display(SDL_Window* w)
@@ -55,6 +90,20 @@ void watch_display(SDL_Window* w)
         return;
     x_display = info.info.x11.display;
     XSetIOErrorHandler(end_on_lost_display);
+    if (stop_watching >= 0)
+        return;
+    stop_watching = eventfd(0, EFD_CLOEXEC);
+    if (stop_watching >= 0) // detached: std::exit must not wait for it
+        std::thread(end_on_hang_up, ConnectionNumber(x_display), stop_watching).detach();
+}
+
+void stop_watching_display()
+{
+    if (stop_watching < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(stop_watching, &one, sizeof one);
+    stop_watching = -1; // the watcher may still read it: left open
 }
 
 // Reading what the server sent finds a closed connection, and a connection XCB
@@ -241,6 +290,7 @@ void platform_shutdown()
         Mix_CloseAudio();
         audio_open = false;
     }
+    stop_watching_display(); // before the connection closes: our own close is no loss
     platform_delete_gl_context();
     if (frame_surface) {
         SDL_DestroyWindow(frame_surface);
