@@ -121,7 +121,9 @@ std::vector<uint32_t> rehearsal_times()
 {
     std::vector<uint32_t> times;
     for (const ScheduleEntry& entry : scene_schedule)
-        if (!is_crossfade(entry) || std::count(std::begin(rehearsed_crossfade_times), std::end(rehearsed_crossfade_times), entry.first))
+        if (!is_crossfade(entry) || std::find(std::begin(rehearsed_crossfade_times),
+                                              std::end(rehearsed_crossfade_times),
+                                              entry.first) != std::end(rehearsed_crossfade_times))
             times.push_back(entry.first);
     times.insert(times.end(), std::begin(rehearsed_overlay_times), std::end(rehearsed_overlay_times));
     return times;
