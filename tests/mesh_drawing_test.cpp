@@ -14,6 +14,7 @@
 #include "render/billboards.h"
 #include "render/camera.h"
 #include "render/mesh_drawing.h"
+#include "scenes/scene_kit.h"
 #include "show/frame_driver.h"
 #include "state/frame_state.h"
 #include "state/gl_entry_points.h"
@@ -185,6 +186,53 @@ TEST_F(MeshDrawing, BillboardCornersAndCloudScroll)
     active_texture_arb(GL_TEXTURE0);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &bound);
     EXPECT_EQ(bound, GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// What the rehearsal draws: each batch's first primitive, as the full draw gives it,
+// and every group's texture bound in turn, the last one left as the full draw leaves it.
+TEST_F(MeshDrawing, FirstPrimitiveOnlyKeepsEachBatchsFirstPrimitiveAndItsState)
+{
+    camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
+    glDisable(GL_CULL_FACE);
+    WavingSheet sheet;
+    make_waving_sheet(sheet, 0.3f, 0.1f, 0.015625f, 0, 0.015625f);
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<int> first_vertices; // of each batch, in the full draw's vertex order
+    };
+    const Mesh& tower = meshes[8];
+    std::vector<int> group_starts;
+    for (int g = 0; g < tower.group_count; ++g)
+        group_starts.push_back(3 * tower.groups[g].first_face);
+    const Case cases[] = {
+        {"draw_mesh", [] { draw_mesh(8, 0.1f, 0, 0, 10, 20, 30, 0.5f); }, group_starts},
+        {"draw_mesh_detail", [] { draw_mesh_detail(8, 0, 0.1f, 0, 30, 20, 10, 0.5f, find_texture("CAUST00.BMP")); },
+         group_starts},
+        {"draw_waving_sheet", [&] { draw_waving_sheet(sheet, 0.5f); }, {0}},
+        {"draw_waving_sheet_one_unit", [&] { draw_waving_sheet_one_unit(sheet); }, {0}},
+    };
+    for (const Case& c : cases) {
+        glLoadIdentity();
+        const auto full = feedback_vertices(c.draw);
+        GLint full_binding = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &full_binding);
+        first_primitive_only = true;
+        const auto first = feedback_vertices(c.draw);
+        first_primitive_only = false;
+        GLint first_binding = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &first_binding);
+        EXPECT_EQ(first_binding, full_binding) << c.what;
+        // A quad comes back as two triangles, as in the full draw.
+        const size_t per_primitive = first.size() / c.first_vertices.size();
+        ASSERT_EQ(first.size(), per_primitive * c.first_vertices.size()) << c.what;
+        ASSERT_GT(full.size(), first.size()) << c.what;
+        for (size_t b = 0; b < c.first_vertices.size(); ++b)
+            for (size_t k = 0; k < per_primitive; ++k)
+                EXPECT_EQ(first[b * per_primitive + k], full[size_t(c.first_vertices[b]) + k])
+                    << c.what << ", batch " << b << ", vertex " << k;
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -7,6 +7,8 @@
 #include "render/texture_units.h"
 #include "state/gl_entry_points.h"
 
+bool first_primitive_only = false;
+
 namespace {
 
 struct Placement {
@@ -64,13 +66,17 @@ void draw_mesh_groups_two_units(int mesh, int detail_texture, const std::functio
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_TRIANGLES);
     int g = 0;
+    int batch_first = 0; // the face the open batch started with
     for (int f = 0; f < m.face_count; ++f) {
         if (f == m.groups[g].first_face) {
             glEnd();
             set_two_texture_units(m.groups[g].texture_index, GL_REPLACE, detail_texture, GL_ADD);
             glBegin(GL_TRIANGLES);
             ++g;
+            batch_first = f;
         }
+        if (first_primitive_only && f != batch_first)
+            continue;
         for (int k = 0; k < 3; ++k)
             vertex(m.faces[f][k]);
     }
@@ -94,6 +100,7 @@ void draw_mesh(int mesh, float x, float y, float z, float angle_x, float angle_y
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_TRIANGLES);
     int g = 0;
+    int batch_first = 0; // the face the open batch started with
     for (int f = 0; f < m.face_count; ++f) {
         if (g < m.group_count && f == m.groups[g].first_face) {
             // Groups whose texture carries an alpha are not drawn; the archive has none.
@@ -107,7 +114,10 @@ void draw_mesh(int mesh, float x, float y, float z, float angle_x, float angle_y
             bind_texture(m.groups[g].texture_index);
             glBegin(GL_TRIANGLES);
             ++g;
+            batch_first = f;
         }
+        if (first_primitive_only && f != batch_first)
+            continue;
         for (int k = 0; k < 3; ++k)
             emit_vertex(m, m.faces[f][k]);
     }

@@ -73,9 +73,10 @@ namespace {
 template <class Vertex>
 void draw_sheet_quads(Vertex vertex)
 {
+    const int cells = first_primitive_only ? 1 : 64; // a side
     glBegin(GL_QUADS);
-    for (int i = 0; i < 64; ++i)
-        for (int j = 0; j < 64; ++j) {
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
             vertex(i, j);
             vertex(i, j + 1);
             vertex(i + 1, j + 1);

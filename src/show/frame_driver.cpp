@@ -9,6 +9,7 @@
 #include "assets/meshes.h"
 #include "render/billboards.h"
 #include "render/camera.h"
+#include "render/mesh_drawing.h"
 #include "show/timeline.h"
 #include "show/transitions.h"
 #include "state/frame_state.h"
@@ -185,13 +186,17 @@ void rehearse_every_state()
     // ignore the scissor and still copy 512 x 512. No scene sets a scissor, and each
     // frame keeps the one it found; it is taken back by hand, as this Mesa's
     // glPopAttrib leaves the scissor test as it is when another push and pop came
-    // between (the crossfades' saved texture state).
+    // between (the crossfades' saved texture state). Meshes and sheets give one
+    // primitive a batch (first_primitive_only): 35 to 45 % of the rehearsal's time
+    // went into their vertices.
     std::array<GLint, 4> scissor_box{}; // x, y, width, height in pixels
     glGetIntegerv(GL_SCISSOR_BOX, scissor_box.data());
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
+    first_primitive_only = true;
     for (uint32_t ms : rehearsal_times())
         draw_frame(ms);
+    first_primitive_only = false;
     glDisable(GL_SCISSOR_TEST);
     glScissor(scissor_box[0], scissor_box[1], scissor_box[2], scissor_box[3]);
     show_ms = clock;
