@@ -190,49 +190,58 @@ TEST_F(MeshDrawing, BillboardCornersAndCloudScroll)
 }
 
 // What the rehearsal draws: each batch's first primitive, as the full draw gives it,
-// and every group's texture bound in turn, the last one left as the full draw leaves it.
+// and every batch's texture bound in turn, the last one left as the full draw leaves
+// it. Everything is scaled into the feedback's clip volume, where nothing is cut.
 TEST_F(MeshDrawing, FirstPrimitiveOnlyKeepsEachBatchsFirstPrimitiveAndItsState)
 {
     camera_look_at(0, 0, 3.5f, 0, 0, 1, 0, 1, 0);
+    billboard_size = 0.05f;
+    billboard_axes();
     glDisable(GL_CULL_FACE);
     WavingSheet sheet;
     make_waving_sheet(sheet, 0.3f, 0.1f, 0.015625f, 0, 0.015625f);
-    struct Case {
-        const char* what;
-        std::function<void()> draw;
-        std::vector<int> first_vertices; // of each batch, in the full draw's vertex order
-    };
+    const Tube tube{TubeAxis::z, TubeUnits::one, 0.5f, 4, 0.0625f, 0, 0.25f, 0};
+    const TextureSwitch switches[] = {{5, find_texture("ZVE02.BMP")}};
+    const auto sprite_place = [](int i) { return Centre{0.05f * float(i % 10) - 0.25f, 0.05f * float(i / 10) - 0.25f, 0}; };
     const Mesh& tower = meshes[8];
     std::vector<int> group_starts;
     for (int g = 0; g < tower.group_count; ++g)
         group_starts.push_back(3 * tower.groups[g].first_face);
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        size_t primitive_vertices; // 3 for a triangle, 6 for a quad (fed back as two)
+        std::vector<int> first_vertices; // of each batch, in the full draw's vertex order
+    };
     const Case cases[] = {
-        {"draw_mesh", [] { draw_mesh(8, 0.1f, 0, 0, 10, 20, 30, 0.5f); }, group_starts},
+        {"draw_mesh", [] { draw_mesh(8, 0.1f, 0, 0, 10, 20, 30, 0.5f); }, 3, group_starts},
         {"draw_mesh_detail", [] { draw_mesh_detail(8, 0, 0.1f, 0, 30, 20, 10, 0.5f, find_texture("CAUST00.BMP")); },
-         group_starts},
-        {"draw_waving_sheet", [&] { draw_waving_sheet(sheet, 0.5f); }, {0}},
-        {"draw_waving_sheet_one_unit", [&] { draw_waving_sheet_one_unit(sheet); }, {0}},
+         3, group_starts},
+        {"draw_waving_sheet", [&] { glScalef(0.3f, 0.3f, 0.3f); draw_waving_sheet(sheet, 0.5f); }, 6, {0}},
+        {"draw_waving_sheet_one_unit", [&] { glScalef(0.3f, 0.3f, 0.3f); draw_waving_sheet_one_unit(sheet); }, 6, {0}},
+        {"draw_tube", [&] { glScalef(0.05f, 0.05f, 0.05f); draw_tube(tube); }, 6, {0}},
+        {"draw_sprite_batch", [&] { draw_sprite_batch(0, 20, switches, sprite_place); }, 6, {0, 5 * 6}},
     };
     for (const Case& c : cases) {
         glLoadIdentity();
         const auto full = feedback_vertices(c.draw);
         GLint full_binding = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &full_binding);
+        glLoadIdentity();
         first_primitive_only = true;
         const auto first = feedback_vertices(c.draw);
         first_primitive_only = false;
         GLint first_binding = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &first_binding);
         EXPECT_EQ(first_binding, full_binding) << c.what;
-        // A quad comes back as two triangles, as in the full draw.
-        const size_t per_primitive = first.size() / c.first_vertices.size();
-        ASSERT_EQ(first.size(), per_primitive * c.first_vertices.size()) << c.what;
+        ASSERT_EQ(first.size(), c.primitive_vertices * c.first_vertices.size()) << c.what;
         ASSERT_GT(full.size(), first.size()) << c.what;
         for (size_t b = 0; b < c.first_vertices.size(); ++b)
-            for (size_t k = 0; k < per_primitive; ++k)
-                EXPECT_EQ(first[b * per_primitive + k], full[size_t(c.first_vertices[b]) + k])
+            for (size_t k = 0; k < c.primitive_vertices; ++k)
+                EXPECT_EQ(first[b * c.primitive_vertices + k], full[size_t(c.first_vertices[b]) + k])
                     << c.what << ", batch " << b << ", vertex " << k;
     }
+    billboard_size = 0.2f;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

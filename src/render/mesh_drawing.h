@@ -5,11 +5,11 @@
 
 #include <functional>
 
-// While set, each GL_TRIANGLES batch of a mesh (one a material group) and each
-// waving sheet gives its first primitive alone, with every state change and
-// binding of the full draw. The rehearsal sets it: the driver builds a state's
-// code on a draw however small, and with its one-pixel scissor the vertices were
-// most of what was left of its time.
+// While set, each batch of a mesh (one a material group), of a sprite stream (one
+// a texture) and each waving sheet and tube gives its first primitive alone, with
+// every state change and binding of the full draw. The rehearsal sets it: the
+// driver builds a state's code on a draw however small, and with its one-pixel
+// scissor the vertices were most of what was left of its time.
 extern bool first_primitive_only;
 
 // Turns about z, then y, then x (degrees), scales, then moves to (x, y, z).

@@ -183,9 +183,10 @@ void draw_tube(const Tube& tube)
         else
             glVertex3f(across, other, along);
     };
+    const int sides = first_primitive_only ? 1 : 16, rings = first_primitive_only ? 1 : tube.rings;
     glBegin(GL_QUADS);
-    for (int i = 0; i < 16; ++i)
-        for (int m = 0; m < tube.rings; ++m) {
+    for (int i = 0; i < sides; ++i)
+        for (int m = 0; m < rings; ++m) {
             vertex(i, m);
             vertex(i + 1, m);
             vertex(i + 1, m + 1);
@@ -297,15 +298,18 @@ void draw_sprite_batch(int first, int end, std::span<const TextureSwitch> switch
                        const std::function<Centre(int)>& centre)
 {
     size_t next = 0;
+    int batch_first = first; // the sprite the open batch started with
     glBegin(GL_QUADS);
     for (int i = first; i < end; ++i) {
         if (next < switches.size() && i == switches[next].at) {
             glEnd();
             bind_texture(switches[next++].texture);
             glBegin(GL_QUADS);
+            batch_first = i;
         }
         const Centre c = centre(i);
-        emit_turned_sprite(c.x, c.y, c.z);
+        if (!first_primitive_only || i == batch_first)
+            emit_turned_sprite(c.x, c.y, c.z);
     }
     glEnd();
 }
