@@ -107,12 +107,18 @@ void restore_snapshot(const FrameSnapshot& s)
 // A fade frame, and a glitch burst in its opaque part and in its fading part.
 constexpr uint32_t rehearsed_overlay_times[] = {16'001, 233'501, 234'201};
 
+// The fog tunnel's first frame builds one state combination more the second time
+// it is drawn: the driver's layout of the immediate-mode vertices it was left with
+// differs. Drawn again at the end, nothing of the show's frames, played in order
+// after the rehearsal, is built anew (counted every 53 ms of the show).
+constexpr uint32_t rehearsed_again_times[] = {283'751};
+
 // A crossfade draws the scenes of the windows on either side of it, which are
 // rehearsed alone; of the 21 crossfades only these build state combinations no
 // scene window does: the first (the copy and the blend) and the one into
 // circle_stars, which starts from sea_starfield's state. Counted as the driver's
 // shader compiles: 53 in a rehearsal of every window or of the scene windows with
-// these two, then in both cases 1 (at 283 751, as with the rehearsal at full size)
+// these two, then in both cases 1 (at 283 751, now rehearsed again for it)
 // when every window's first frame was drawn again; without the second crossfade, 2.
 // The crossfades are the rehearsal's dearest frames: this takes 45 % off its
 // processor time.
@@ -127,6 +133,7 @@ std::vector<uint32_t> rehearsal_times()
                                               entry.first) != std::end(rehearsed_crossfade_times))
             times.push_back(entry.first);
     times.insert(times.end(), std::begin(rehearsed_overlay_times), std::end(rehearsed_overlay_times));
+    times.insert(times.end(), std::begin(rehearsed_again_times), std::end(rehearsed_again_times));
     return times;
 }
 
