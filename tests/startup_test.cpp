@@ -17,6 +17,7 @@
 #include "gl_context.h"
 #include "host/start_show.h"
 #include "platform/platform.h"
+#include "render/mesh_drawing.h"
 #include "show/frame_driver.h"
 #include "state/frame_state.h"
 #include "state/random_fields.h"
@@ -304,6 +305,7 @@ TEST_F(StartUp, TheRehearsalLeavesTheStateAndTheFramesAsTheyWere)
     rehearse_every_state();
     EXPECT_TRUE(probe_state() == state);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(first_primitive_only);
     EXPECT_EQ(pixel_at(400, 300), (std::array<uint8_t, 4>{0, 0, 0, pixel_at(400, 300)[3]}));
     EXPECT_EQ(pixel_at(10, 10), (std::array<uint8_t, 4>{0, 0, 0, pixel_at(10, 10)[3]}));
     for (size_t k = 0; k < std::size(times); ++k)
