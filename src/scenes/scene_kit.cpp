@@ -307,9 +307,10 @@ void draw_sprite_batch(int first, int end, std::span<const TextureSwitch> switch
             glBegin(GL_QUADS);
             batch_first = i;
         }
+        if (first_primitive_only && i != batch_first)
+            continue;
         const Centre c = centre(i);
-        if (!first_primitive_only || i == batch_first)
-            emit_turned_sprite(c.x, c.y, c.z);
+        emit_turned_sprite(c.x, c.y, c.z);
     }
     glEnd();
 }

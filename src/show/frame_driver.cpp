@@ -193,9 +193,9 @@ void rehearse_every_state()
     // ignore the scissor and still copy 512 x 512. No scene sets a scissor, and each
     // frame keeps the one it found; it is taken back by hand, as this Mesa's
     // glPopAttrib leaves the scissor test as it is when another push and pop came
-    // between (the crossfades' saved texture state). Meshes and sheets give one
-    // primitive a batch (first_primitive_only): 35 to 45 % of the rehearsal's time
-    // went into their vertices.
+    // between (the crossfades' saved texture state). Meshes, sprite streams, sheets
+    // and tubes give one primitive a batch (first_primitive_only): without the rest
+    // of their vertices the rehearsal takes 106-124 ms offscreen, not 145-166 ms.
     std::array<GLint, 4> scissor_box{}; // x, y, width, height in pixels
     glGetIntegerv(GL_SCISSOR_BOX, scissor_box.data());
     glEnable(GL_SCISSOR_TEST);
