@@ -4,7 +4,7 @@
 # fails when there is one.
 set -u
 src=$1
-layers="platform state assets render scenes show host"
+layers="command_line platform state assets render scenes show host"
 
 rank() {
     i=0

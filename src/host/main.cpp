@@ -5,7 +5,7 @@
 #include <unistd.h>
 #endif
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 #include "host/host.h"
 
 namespace {

@@ -29,14 +29,11 @@ foreach(gl_target OpenGL::GL OpenGL::GLU)
   endif()
 endforeach()
 
-# The process entry is Linux's (a page gives no arguments); the command-line
-# convention comes with it.
-configure_file(tools/common/version.h.in ${CMAKE_BINARY_DIR}/generated/halvekin_version.h @ONLY)
-add_executable(halvekin src/host/main.cpp tools/common/command_line.cpp src/platform/web/platform_web.cpp
-  src/platform/egl/egl_session.cpp)
-target_include_directories(halvekin PRIVATE tools/common ${CMAKE_BINARY_DIR}/generated)
+# The process entry is Linux's (a page gives no arguments), with the command-line
+# convention.
+add_executable(halvekin src/host/main.cpp src/platform/web/platform_web.cpp src/platform/egl/egl_session.cpp)
 target_compile_options(halvekin PRIVATE ${HALVEKIN_WARNINGS})
-target_link_libraries(halvekin PRIVATE halvekin_core)
+target_link_libraries(halvekin PRIVATE halvekin_core halvekin_command_line)
 set(web_libraries ${CMAKE_SOURCE_DIR}/src/platform/web/gl_gaps.js ${CMAKE_SOURCE_DIR}/src/platform/web/page_services.js)
 # OpenGL 1.x emulated on WebGL 1 (the core's static tables take 24 MB of the first 64 MB
 # of memory); Asyncify lets the show's own loop wait for the
