@@ -68,6 +68,7 @@ TEST(OutputFile, RefusalsNameTheFileAndTheReason)
         {scratch.dir, "is a directory"},
         {scratch.dir / "missing" / "x.bin", "No such file or directory"},
         {"/dev/full", "No space left on device"},
+        {"/proc/version", "no file can be made in /proc (No such file or directory)"},
     };
     for (const auto& c : cases) {
         const auto error = write_whole_output(c.path.string(), std::string(100, 'x'));
@@ -80,6 +81,66 @@ TEST(OutputFile, RefusalsNameTheFileAndTheReason)
     EXPECT_FALSE(probe_output((scratch.dir / "fine.bin").string()));
     EXPECT_FALSE(probe_output("/dev/full"));
     EXPECT_TRUE(fs::is_empty(scratch.dir));
+}
+
+// A replaced file keeps what its owner set, whoever writes it: the owner, the
+// group and the permissions; a symbolic link keeps pointing at the file, which
+// gets the new bytes; a file with another hard link is refused, both names left
+// on the old bytes. Owner and group are given to another user's, where root may.
+TEST(OutputFile, AReplacedFileKeepsItsOwnersSettingsAndLinks)
+{
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool others; // owned by nobody (as root only)
+        const char* link; // "symbolic", "hard" or ""
+        const char* error; // after "cannot write NAME: ", or "" when written
+    };
+    const Case cases[] = {
+        {"a private file", 0600, false, "", ""},
+        {"another's file in a group", 0640, true, "", ""},
+        {"an executable", 0750, false, "", ""},
+        {"through a symbolic link", 0604, false, "symbolic", ""},
+        {"a file with a hard link", 0644, false, "hard",
+         "it has 1 other hard link(s), which a new file under its name would leave on the old content; remove it "
+         "first to write a new one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.others && !root)
+            continue;
+        Scratch scratch;
+        const fs::path file = scratch.dir / "p.json", name = *c.link ? scratch.dir / "link.json" : file;
+        std::ofstream(file) << "old";
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        if (c.others) {
+            ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        if (std::string(c.link) == "symbolic")
+            fs::create_symlink("p.json", name);
+        else if (std::string(c.link) == "hard")
+            fs::create_hard_link(file, name);
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        for (const bool probe : {true, false}) {
+            const auto e = probe ? probe_output(name.string()) : write_whole_output(name.string(), "new");
+            EXPECT_EQ(e.value_or(""), *c.error ? "cannot write " + name.string() + ": " + c.error : "")
+                << (probe ? "probe_output" : "write_whole_output");
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(read_text(file), *c.error ? "old" : "new");
+        EXPECT_EQ(read_text(name), *c.error ? "old" : "new");
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(fs::is_symlink(name), std::string(c.link) == "symbolic");
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir), fs::directory_iterator()), *c.link ? 2 : 1);
+    }
 }
 
 // Each refusal in a separate thread, given a minute: an open that waits on a FIFO

@@ -4,6 +4,12 @@
 //     temporary name beside it and renamed over the name when complete; an
 //     existing file the caller may not write is refused ("Permission denied"),
 //     as writing it in place would be, rather than replaced;
+//   - a replaced file keeps what its owner set: its permissions (less set-user-ID
+//     and set-group-ID), and its owner and group where the caller may give them
+//     (a group that cannot be kept takes its permissions with it); a symbolic
+//     link is written through, its target replaced and the link kept; a file with
+//     other hard links is refused, since a new file under its name would leave
+//     them on the old content;
 //   - "-" is the standard output, and an existing device, pipe or socket is
 //     written through, never replaced; a pipe is opened without waiting for a
 //     reader (none there is an error). A picture takes a regular file only;
@@ -21,6 +27,7 @@ struct OutputFile {
     std::string path;      // as the user gave it
     std::string temporary; // empty when written through
     int fd = -1;
+    std::string replaced;  // what the temporary is renamed to: path with its symbolic links followed
 };
 
 // What an output may be besides a regular file: anything (a device, a pipe, "-"),
