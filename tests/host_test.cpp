@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "fake_platform.h"
 #include "host/host.h"
@@ -124,6 +126,34 @@ TEST_F(Host, WithoutMusicTheShowPlaysSilentAndSaysWhyOnce)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(fake.music_plays, 0);
     EXPECT_EQ(frames(), 3);
+}
+
+// HALVEKIN_REHEARSAL takes skip or every_state; anything else is said, in one
+// line, to be ignored, and the show goes on as without it.
+TEST_F(Host, AnUnknownRehearsalSettingIsSaidToBeIgnored)
+{
+    const struct {
+        const char* value; // null: unset
+        const char* line;  // "" for none
+    } cases[] = {
+        {nullptr, ""},
+        {"skip", ""},
+        {"every_state", ""},
+        {"bogus", "halvekin: HALVEKIN_REHEARSAL=bogus ignored (it takes skip or every_state); rehearsing every state\n"},
+        {"", "halvekin: HALVEKIN_REHEARSAL= ignored (it takes skip or every_state); rehearsing every state\n"},
+    };
+    for (const auto& c : cases) {
+        reset_fake_platform();
+        fake.events.push_back({2, character_event(escape)});
+        if (c.value)
+            setenv("HALVEKIN_REHEARSAL", c.value, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host_main(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        unsetenv("HALVEKIN_REHEARSAL");
+        EXPECT_EQ(err, c.line) << (c.value ? c.value : "unset");
+        EXPECT_EQ(frames(), 2);
+    }
 }
 
 TEST_F(Host, ExactlyOneFramePast400000)

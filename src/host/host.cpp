@@ -129,11 +129,18 @@ void enter_show_mode()
 }
 
 // The show rehearses behind its loading picture unless HALVEKIN_REHEARSAL is
-// "skip": halvekin-bench-startup times its start-up both ways.
+// "skip" ("every_state" is the default): halvekin-bench-startup times its
+// start-up both ways. Any other value is said to be ignored, in one line.
 Rehearsal rehearsal_asked()
 {
     const char* asked = std::getenv("HALVEKIN_REHEARSAL");
-    return asked && std::string_view(asked) == "skip" ? Rehearsal::skip : Rehearsal::every_state;
+    if (!asked || std::string_view(asked) == "every_state")
+        return Rehearsal::every_state;
+    if (std::string_view(asked) == "skip")
+        return Rehearsal::skip;
+    std::fprintf(stderr, "%s: HALVEKIN_REHEARSAL=%s ignored (it takes skip or every_state); rehearsing every state\n",
+                 program_name, asked);
+    return Rehearsal::every_state;
 }
 
 } // namespace

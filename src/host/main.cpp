@@ -32,11 +32,15 @@ void make_standard_descriptors_open()
 #endif
 }
 
+// The command line is read before the descriptors are made open (reading it opens
+// nothing): --help and --version with standard output closed then fail as they
+// do in every tool, rather than writing into /dev/null.
 int show_main(int argc, char** argv)
 {
     const command_line::Parsed parsed = command_line::parse(program, argc, argv);
     if (parsed.exit_status)
         return *parsed.exit_status;
+    make_standard_descriptors_open();
     return host_main();
 }
 
@@ -44,6 +48,5 @@ int show_main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    make_standard_descriptors_open();
     return command_line::guarded_main(program, show_main, argc, argv);
 }
