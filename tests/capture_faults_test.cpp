@@ -1,7 +1,7 @@
 // halvekin-capture when things go wrong around it: files too large, a full disk,
-// outputs that are devices, FIFOs where it reads or writes, Ctrl+C or SIGTERM in
-// every mode (also while ffmpeg finishes), ffmpeg or ffprobe missing, standard
-// output that cannot be written. Each case: the status, a last line that says what
+// outputs that are devices, FIFOs where it reads or writes, Ctrl+C, SIGTERM,
+// SIGHUP or SIGQUIT in every mode (also while ffmpeg finishes), ffmpeg or ffprobe
+// missing, standard output that cannot be written, an odd size for H.264. Each case: the status, a last line that says what
 // and why, and nothing left behind but what was there before (an earlier run's
 // frames included). Every message names halvekin-capture.
 #include <gtest/gtest.h>
@@ -116,6 +116,22 @@ const std::vector<Case> cases = {
                    "wait_for 'test -s ffmpeg-waiting'; kill -TERM $p; wait $p; s=$?; "
                    "wait_for '! kill -0 $(cat ffmpeg-waiting)' || echo 'ffmpeg kept running'; exit $s",
      1, "interrupted; nothing was written", {"bin", "bin/ffmpeg", "ffmpeg-waiting"}},
+    // Every signal that ends a run cleans up as Ctrl+C does; a pipe that loses its
+    // reader fails the report alone, the complete frames kept and said to be.
+    {"SIGHUP in a PNG sequence at --scale 4",
+     "\"$T\" --from 0 --to 400000 --scale 4 --out seq/ & p=$!; wait_for 'ls seq/frame-*'; kill -HUP $p; wait $p", 1,
+     "interrupted; nothing was written", {}},
+    {"SIGHUP while a video renders",
+     "\"$T\" --from 0 --to 400000 --out clip.mp4 & p=$!; wait_for 'test -s clip.mp4.part-*'; kill -HUP $p; wait $p", 1,
+     "interrupted; nothing was written", {}},
+    {"SIGQUIT among many --at",
+     "\"$T\" $(seq -f '--at %g' 0 1000 400000) --out frames/ & p=$!; wait_for 'ls frames/frame-*'; kill -QUIT $p; "
+     "wait $p",
+     1, "interrupted; nothing was written", {}},
+    {"--stats into a pipe whose reader leaves",
+     "mkfifo p && { head -c 1 p >/dev/null & } && \"$T\" --stats --from 0 --to 4000 --out seq/ >p", 1,
+     "halvekin-capture: cannot write standard output: Broken pipe; 240 frames in seq/ complete; only the report was "
+     "lost", with_frames({"p"}, "seq", 4000)},
     {"SIGINT in --bench", "\"$T\" --bench --json bench.json & p=$!; sleep 2; kill -INT $p; wait $p", 1,
      "interrupted; nothing was written", {}},
     // A FIFO is never opened for a picture or a sound, so nothing waits on one.
@@ -161,6 +177,19 @@ const std::vector<Case> cases = {
      "halvekin-capture: cannot write standard output: No space left on device", {}},
     {"--stats with stdout on /dev/full", "\"$T\" --stats --at 1000 >/dev/full", 1,
      "halvekin-capture: cannot write standard output: No space left on device", {}},
+    {"frames with stdout on /dev/full", "\"$T\" --at 1000 --out d/ >/dev/full", 1,
+     "halvekin-capture: cannot write standard output: No space left on device; 1 frame in d/ complete; only the "
+     "report was lost", {"d", "d/frame-0001000.png"}},
+    {"a video with stdout closed", "\"$T\" --from 0 --to 100 --out clip.mp4 >&-", 1,
+     "halvekin-capture: cannot write standard output: Bad file descriptor; clip.mp4 complete; only the report was "
+     "lost", {"clip.mp4"}},
+    {"--bench --json FILE with stdout on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 --json b.json >/dev/full",
+     1, "halvekin-capture: cannot write standard output: No space left on device; b.json complete; only the table was "
+     "lost", {"b.json"}},
+    {"--bench --json - on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 --json - >/dev/full", 1,
+     "halvekin-capture: cannot write standard output: No space left on device", {}, "cannot write -"},
+    {"an odd --size for H.264", "\"$T\" --from 0 --to 100 --size 7x5 --out clip.mp4", 2,
+     "--size 7x5: an H.264 video's sides are even; give 6x4 or 8x6, or --lossless (or PNGs) for any size", {}},
     {"--bench --json - read by a JSON reader",
      "\"$T\" --bench --from 0 --to 100 --fps 20 --json - 2>/dev/null | jq -e '.rows | length > 0'", 0, "true", {}},
 };

@@ -109,6 +109,17 @@ std::vector<Case> all_cases()
         {"halvekin-capture", {"--from", "0", "--to", "10", "--out", "x.mp4", "--crf", "best"}, 2, "",
          "--crf expects a whole number from 0 to 51, not 'best'"},
         {"halvekin-capture", {"--bench", "--stats"}, 2, "", "--bench takes --from, --to, --fps, --scale and --json only, not --stats"},
+        // One reading of a number for every option: digits alone, leading zeros
+        // allowed (the later usage error shows that 02 and 0800 were taken).
+        {"halvekin-capture", {"--scale", " 2", "--at", "0", "--stats"}, 2, "",
+         "--scale expects a whole number from 1 to 4, not ' 2'"},
+        {"halvekin-capture", {"--scale=+2", "--at", "0", "--stats"}, 2, "", "--scale expects a whole number from 1 to 4, not '+2'"},
+        {"halvekin-capture", {"--at= 5", "--stats"}, 2, "", "--at expects a whole number from 0 to 400001, not ' 5'"},
+        {"halvekin-capture", {"--size= 800x600", "--at", "0", "--out", "d/"}, 2, "", "--size takes WxH, each 2 ... 8192, not ' 800x600'"},
+        {"halvekin-capture", {"--size=800x+600", "--at", "0", "--out", "d/"}, 2, "", "--size takes WxH, each 2 ... 8192, not '800x+600'"},
+        {"halvekin-capture", {"--scale=02", "--size=0800x0600", "--at", "0", "--stats"}, 2, "", "--size applies to what --out writes"},
+        {"compose-music", {"--seconds=+1", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '+1'"},
+        {"halvekin-bench-startup", {"--runs= 5"}, 2, "", "--runs expects a whole number from 1 to 1000, not ' 5'"},
         {"halvekin-frame-times", {}, 2, "", "halvekin-frame-times: missing operand: LOG (see --help)"},
         {"halvekin-frame-times", {"a.tsv", "b.tsv"}, 2, "", "unexpected argument 'b.tsv' (see --help)"},
         {"halvekin-frame-times", {"/nonexistent/frames.tsv"}, 1, "", "halvekin-frame-times: cannot read /nonexistent/frames.tsv"},
@@ -148,28 +159,47 @@ TEST(CommandLine, EveryProgramAnswersTheTableOfCases)
     }
 }
 
-// Standard output that cannot be written is a failure: status 1 and one line that
-// says so, whatever the program printed.
+// Standard output that cannot be written, full or closed, is a failure: status 1
+// and one line that says so, whatever the program printed; where the outputs are
+// complete by then, the line says that only the report was lost.
 TEST(CommandLine, EveryProgramSaysWhenStandardOutputCannotBeWritten)
 {
     const std::string textures = std::filesystem::path(HALVEKIN_LOADING).parent_path() / "textures.bin";
-    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-        {"halvekin-archive", {"list", textures}},
-        {"halvekin-archive", {"verify", HALVEKIN_LOADING, "--kind", "picture"}},
+    const std::string extracted =
+        std::filesystem::temp_directory_path() / ("halvekin-extract-" + std::to_string(getpid()));
+    const std::string full = ">/dev/full", closed = ">&-";
+    const std::string no_space = "cannot write standard output: No space left on device",
+                      bad_descriptor = "cannot write standard output: Bad file descriptor";
+    struct Run {
+        std::string program;
+        std::vector<std::string> args;
+        std::string redirection;
+        std::string message; // after "PROGRAM: "
+    };
+    std::vector<Run> runs = {
+        {"halvekin-archive", {"list", textures}, full, no_space},
+        {"halvekin-archive", {"verify", HALVEKIN_LOADING, "--kind", "picture"}, full, no_space},
+        {"halvekin-archive", {"sheet", HALVEKIN_LOADING, "-"}, full, no_space},
+        {"halvekin-archive", {"extract", textures, extracted}, closed,
+         bad_descriptor + "; 150 entries extracted into " + extracted + ", complete; only the report was lost"},
     };
     for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
                           "halvekin-frame-times", "halvekin-view", "generate-content"})
-        for (const char* option : {"--help", "--version"})
-            runs.push_back({p, {option}});
-    for (const auto& [program, args] : runs) {
-        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>&1 >/dev/full", "sh", path_of(program)};
-        argv.insert(argv.end(), args.begin(), args.end());
+        for (const char* option : {"--help", "--version"}) {
+            runs.push_back({p, {option}, full, no_space});
+            runs.push_back({p, {option}, closed, bad_descriptor});
+        }
+    for (const Run& r : runs) {
+        const std::string shown = r.program + " " + r.args.front() + " " + r.redirection;
+        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>&1 " + r.redirection, "sh", path_of(r.program)};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
         std::string err, why;
         const auto status = run_child(argv, err, why);
-        EXPECT_EQ(status, 1) << program << " " << args.front() << "\n" << err;
-        EXPECT_EQ(err, program + ": cannot write standard output: No space left on device\n") << program << " "
-                                                                                                 << args.front();
+        EXPECT_EQ(status, 1) << shown << "\n" << err;
+        EXPECT_EQ(err, r.program + ": " + r.message + "\n") << shown;
     }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(extracted) / "order.txt"));
+    std::filesystem::remove_all(extracted);
 }
 
 // A checked output is never replaced when its owner's mode forbids the caller to

@@ -3,8 +3,8 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -19,6 +19,7 @@ constexpr int version_code = 1001;
 constexpr int first_option_code = 2000; // getopt_long returns first_option_code + index for program.options[index]
 
 int standard_output_error = 0; // errno of the first flush of stdout that failed
+std::string outputs_complete;  // said after a failure to write stdout: see note_outputs_complete
 
 std::vector<option> long_options(const Program& program)
 {
@@ -143,17 +144,25 @@ std::optional<long> integer_option(const Program& program, const Parsed& parsed,
     return integer_value(program, name, parsed.value(name), low, high);
 }
 
+std::optional<long> whole_number(std::string_view text, long low, long high)
+{
+    long value = 0;
+    const char* last = text.data() + text.size();
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (error != std::errc() || end != last || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<long> integer_value(const Program& program, const std::string& name, const std::string& text, long low,
                                   long high)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != 0 || errno != 0 || value < low || value > high) {
+    const auto value = whole_number(text, low, high);
+    if (!value)
         usage_error(program, "--" + name + " expects a whole number from " + std::to_string(low) + " to " +
                                  std::to_string(high) + ", not '" + text + "'");
-        return std::nullopt;
-    }
     return value;
 }
 
@@ -171,6 +180,11 @@ void flush_standard_output()
         standard_output_error = errno ? errno : EIO;
 }
 
+void note_outputs_complete(const std::string& note)
+{
+    outputs_complete = note;
+}
+
 int close_standard_output(const char* program, int status)
 {
     // The error flag alone, with no reason kept: a write whose bytes stdio dropped.
@@ -183,7 +197,8 @@ int close_standard_output(const char* program, int status)
         error = errno;
     if (error == 0)
         return status;
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(error));
+    std::fprintf(stderr, "%s: cannot write standard output: %s%s%s\n", program, std::strerror(error),
+                 outputs_complete.empty() ? "" : "; ", outputs_complete.c_str());
     return status == 0 ? failure_status : status;
 }
 

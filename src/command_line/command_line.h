@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace command_line {
@@ -53,6 +54,12 @@ int usage_error(const Program& program, const std::string& message);
 // "NAME: MESSAGE" on stderr; returns failure_status.
 int failure(const Program& program, const std::string& message);
 
+// text as a whole decimal number within [low, high]: digits alone, leading zeros
+// allowed (a frame's file name gives its show time as 0123456); no sign, no space,
+// nothing after. Every numeric option and every number in an option's value (the
+// sides of WxH) is read with it.
+std::optional<long> whole_number(std::string_view text, long low, long high);
+
 // The whole number given to --name, within [low, high]; a usage error otherwise.
 // fallback when the option was not given.
 std::optional<long> integer_option(const Program& program, const Parsed& parsed, const std::string& name, long low,
@@ -75,9 +82,16 @@ void put_standard_output(const std::string& text);
 // on stderr; a failure is kept for close_standard_output to report.
 void flush_standard_output();
 
+// What to say after "cannot write standard output: REASON" once the program's
+// outputs are complete, so that a lost report is not taken for lost work, e.g.
+// "out.mp4 is complete; only the report on standard output was lost". Empty:
+// nothing.
+void note_outputs_complete(const std::string& note);
+
 // Flushes and closes standard output, once, after the program's last write to it:
 // output that could not be written (a full disk, /dev/full) is a failure like any
-// other, "PROGRAM: cannot write standard output: REASON" and failure_status.
+// other, "PROGRAM: cannot write standard output: REASON" (with the note of
+// note_outputs_complete, if any) and failure_status.
 // status is what the program would return otherwise. guarded_main calls it; a
 // program with a main of its own calls it on the way out.
 int close_standard_output(const char* program, int status);

@@ -18,6 +18,7 @@
 
 #include "archive_format.h"
 #include "command_line.h"
+#include "ending_signals.h"
 #include "output_file.h"
 #include "show_names.h"
 
@@ -44,7 +45,10 @@ const command_line::Program program = {
     "  verify FILE --kind textures|meshes|picture\n"
     "                            checks a resource against the show's formats, names and capacities\n"
     "  sheet FILE OUT.png        a contact sheet of every picture in a texture archive (or the picture)\n"
-    "OUT may be - for the standard output.\n"};
+    "OUT may be - for the standard output. Each file is written under a temporary name\n"
+    "and renamed when complete; a signal that ends the run (Ctrl+C, SIGTERM, SIGHUP...)\n"
+    "leaves the file being written as it was. Standard output that cannot be written\n"
+    "exits 1 and leaves the files, which are complete by then, in place.\n"};
 
 int fail(const std::string& message)
 {
@@ -84,8 +88,12 @@ std::optional<std::vector<uint8_t>> read_input(const std::string& path, size_t m
 }
 
 // Where a command's summary goes: stderr when the output itself is on stdout.
+// The summary of a file written whole: should stdout fail, the file stays and the
+// message says it is complete.
 FILE* summary_stream(const std::string& out)
 {
+    if (out != "-")
+        command_line::note_outputs_complete(out + " complete; only the report was lost");
     return out == "-" ? stderr : stdout;
 }
 
@@ -382,6 +390,8 @@ int extract(const std::string& path, const std::string& dir, bool force)
     if (!bare)
         if (auto err = write_whole_output((fs::path(dir) / "order.txt").string(), order))
             return fail(*err);
+    command_line::note_outputs_complete(std::to_string(entries.size()) + " entries extracted into " + dir +
+                                        ", complete; only the report was lost");
     std::printf("%zu entries extracted into %s\n", entries.size(), dir.c_str());
     return 0;
 }
@@ -680,6 +690,7 @@ int archive_main(int argc, char** argv)
     const command_line::Parsed parsed = command_line::parse(program, argc, argv);
     if (parsed.exit_status)
         return *parsed.exit_status;
+    catch_ending_signals();
     const std::string& name = parsed.operands[0];
     const auto c = std::find_if(std::begin(commands), std::end(commands), [&](const Command& c) { return name == c.name; });
     if (c == std::end(commands))

@@ -1,33 +1,23 @@
 #include "capture/frame_fit.h"
 
-#include <charconv>
+#include <string_view>
+
+#include "command_line.h"
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
-
-namespace {
-
-std::optional<int> side(const char* first, const char* last)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || value < 2 || value > max_fit_side)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 std::optional<FitSize> parse_fit_size(const std::string& text)
 {
     const size_t x = text.find('x');
     if (x == std::string::npos)
         return std::nullopt;
-    const auto w = side(text.data(), text.data() + x);
-    const auto h = side(text.data() + x + 1, text.data() + text.size());
+    const std::string_view whole = text;
+    const auto w = command_line::whole_number(whole.substr(0, x), 2, max_fit_side);
+    const auto h = command_line::whole_number(whole.substr(x + 1), 2, max_fit_side);
     if (!w || !h)
         return std::nullopt;
-    return FitSize{*w, *h};
+    return FitSize{int(*w), int(*h)};
 }
 
 FitPlace fit_place(int frame_w, int frame_h, FitSize out)

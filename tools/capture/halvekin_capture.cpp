@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "common/frame_png.h"
 #include "common/frame_times.h"
 #include "command_line.h"
+#include "ending_signals.h"
 #include "host/host.h"
 #include "host/music_search.h"
 #include "host/start_show.h"
@@ -98,9 +98,12 @@ constexpr const char* details = R"(Modes:
       --stats measures the frames as drawn
 Renders offscreen with Mesa (no display needed). A directory for PNGs is one
 that exists or a name ending in '/'. Output is written under temporary names and
-renamed when the whole run is complete; a failure, Ctrl+C or SIGTERM removes what
-the run wrote and the directories it made, leaves what was there before (an
-earlier run's frames too) and exits 1.
+renamed when the whole run is complete; a failure, or a signal that ends the run
+(Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU), removes
+what the run wrote and the directories it made, leaves what was there before (an
+earlier run's frames too) and exits 1. Standard output that cannot be written
+(the report: file names, --stats, --bench's table) exits 1 too, but leaves the
+outputs, once complete, in place and says so.
 )";
 
 constexpr Program program{"halvekin-capture", "", "render any stretch of the show offscreen into pictures or a video",
@@ -110,7 +113,7 @@ constexpr long last_show_ms = 400'001;
 constexpr int width = 800, height = 600;
 constexpr long default_fps = 60;
 
-std::atomic<bool> interrupted{false};
+std::atomic<bool>& interrupted = ending_signal_received;
 
 enum class Mode { frames, stretch, bench };
 enum class Output { none, pngs, video };
@@ -173,6 +176,15 @@ std::optional<std::vector<uint32_t>> at_times(const command_line::Parsed& parsed
     return times;
 }
 
+// The two even sizes nearest an odd one, "6x4 or 8x6", for 7x5.
+std::string even_sizes(FitSize odd)
+{
+    auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    const int down_w = odd.width / 2 * 2, down_h = odd.height / 2 * 2;
+    const int up_w = down_w + odd.width % 2 * 2, up_h = down_h + odd.height % 2 * 2;
+    return size(down_w, down_h) + " or " + size(up_w, up_h);
+}
+
 // The video options, which only a video takes.
 std::optional<std::string> read_video_settings(const command_line::Parsed& p, const Options& o, VideoSettings& v)
 {
@@ -188,6 +200,10 @@ std::optional<std::string> read_video_settings(const command_line::Parsed& p, co
                "veryslow or placebo, not '" + v.preset + "'";
     if (v.lossless && p.has("preset") && !o.container->lossless_h264)
         return "--preset applies to H.264; a lossless " + std::string(o.container->extension) + " is FFV1";
+    // yuv420p keeps one colour sample for every 2 x 2 pixels.
+    if (!v.lossless && o.fit && (o.fit->width % 2 || o.fit->height % 2))
+        return "--size " + p.value("size") + ": an H.264 video's sides are even; give " + even_sizes(*o.fit) +
+               ", or --lossless (or PNGs) for any size";
     return std::nullopt;
 }
 
@@ -284,23 +300,6 @@ std::optional<Options> read_options(const command_line::Parsed& p)
 int fail(const std::string& message)
 {
     return command_line::failure(program, message);
-}
-
-// Stops every mode between frames: the flag is read there, and a blocking call
-// returns with EINTR rather than resuming.
-void on_interrupt(int)
-{
-    interrupted = true;
-}
-
-void catch_interrupts()
-{
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 // The show on the offscreen backend, loaded as the show loads itself but for the
@@ -463,6 +462,9 @@ int capture_pngs(const Options& o)
         return fail("interrupted; nothing was written");
     if (error)
         return fail(*error);
+    if (writing)
+        command_line::note_outputs_complete(std::to_string(o.times.size()) + (o.times.size() == 1 ? " frame" : " frames") +
+                                            " in " + dir.string() + " complete; only the report was lost");
     if (o.stats)
         stats.print_summary();
     if (writing && o.mode == Mode::frames && !o.stats)
@@ -505,6 +507,7 @@ int capture_video(const Options& o)
         return fail("interrupted; nothing was written");
     if (failed)
         return fail(*failed);
+    command_line::note_outputs_complete(o.out + " complete; only the report was lost");
     std::printf("%s: %zu frames, %.2f s%s\n", o.out.c_str(), o.times.size(), double(o.times.size()) / o.video.fps,
                 music ? ", with music" : "");
     if (o.timing)
@@ -571,6 +574,8 @@ int bench(const Options& o)
     if (!o.json.empty())
         if (auto e = write_whole_output(o.json, json))
             return fail(*e);
+    if (!o.json.empty() && o.json != "-")
+        command_line::note_outputs_complete(o.json + " complete; only the table was lost");
     return 0;
 }
 
@@ -582,7 +587,7 @@ int run(int argc, char** argv)
     const auto o = read_options(parsed);
     if (!o)
         return command_line::usage_status;
-    catch_interrupts();
+    catch_ending_signals(); // every mode stops between frames
     render_scale = o->scale;
     int status;
     if (o->mode == Mode::bench)

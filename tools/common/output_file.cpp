@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ending_signals.h"
+
 namespace {
 
 // "-" named as every program names it in its messages.
@@ -222,6 +224,11 @@ std::optional<std::string> write_whole_output(const std::string& path, std::span
         return e;
     if (auto e = write_output(out, bytes.data(), bytes.size()))
         return e;
+    // A program that catches the ending signals stops with the name as it was.
+    if (ending_signal_received) {
+        abandon_output(out);
+        return "cannot write " + shown_name(out) + ": interrupted";
+    }
     return commit_output(out);
 }
 

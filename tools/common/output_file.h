@@ -53,7 +53,8 @@ void abandon_output(OutputFile& out);
 // unless the target is a regular file only.
 std::optional<std::string> probe_output(const std::string& path, OutputTarget target = OutputTarget::any);
 
-// open, write, commit in one call.
+// open, write, commit in one call; after an ending signal (catch_ending_signals)
+// nothing is committed.
 std::optional<std::string> write_whole_output(const std::string& path, std::span<const uint8_t> bytes,
                                               OutputTarget target = OutputTarget::any);
 std::optional<std::string> write_whole_output(const std::string& path, const std::string& bytes);
