@@ -275,12 +275,28 @@ TEST(ArchiveFaults, OutputsAreWrittenThroughOrCompletelyOrNotAtAll)
     EXPECT_EQ(shell("{ " + pack + "- >" + copy.string() + "; }").status, 0);
     EXPECT_TRUE(read_bytes(copy) == expected);
 
-    // 100 blocks of 512 bytes: the 519 280-byte archive does not fit.
+    // 100 blocks of 512 bytes: the 519 280-byte archive does not fit. The tool
+    // ignores SIGXFSZ itself, so that the write fails with its reason.
     const fs::path limited = scratch.dir / "limited" / "packed.bin";
     fs::create_directories(limited.parent_path());
-    expect_one_line(shell("trap '' XFSZ; ulimit -f 100; " + pack + limited.string()), 1,
-                    "cannot write " + limited.string() + ": File too large", "ulimit -f");
-    EXPECT_TRUE(fs::is_empty(limited.parent_path()));
+    for (const char* trap : {"trap '' XFSZ; ", ""}) {
+        expect_one_line(shell(std::string(trap) + "ulimit -f 100; " + pack + limited.string()), 1,
+                        "cannot write " + limited.string() + ": File too large", std::string("ulimit -f, ") + trap);
+        EXPECT_TRUE(fs::is_empty(limited.parent_path())) << trap;
+    }
+
+    // A hang-up while the output waits on a pipe that no one drains (a reader holds
+    // it open without reading): the tool stops with one line rather than dying
+    // or waiting. The signal is sent once the tool catches it (SigCgt's bit 0),
+    // waited for a minute at most.
+    const fs::path stuck = scratch.dir / "stuck";
+    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+    const std::string catches_hangup = "{ m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$a/status); "
+                                       "[ -n \"$m\" ] && [ $((0x$m & 1)) = 1 ]; }";
+    expect_one_line(shell("{ sleep 60 <" + stuck.string() + " & s=$!; " + pack + "- >" + stuck.string() +
+                          " & a=$!; i=0; until " + catches_hangup + " || [ $i -gt 600 ]; do i=$((i+1)); "
+                          "sleep 0.1; done; kill -HUP $a; wait $a; status=$?; kill $s; exit $status; }"),
+                    1, "halvekin-archive: cannot write standard output: interrupted", "SIGHUP on a stuck pipe");
 }
 
 TEST(ArchiveFaults, SheetsOfOnePictureAndOfNothing)

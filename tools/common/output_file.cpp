@@ -152,6 +152,11 @@ std::optional<std::string> write_output(OutputFile& out, const void* data, size_
 {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
+        // After an ending signal, a pipe that no one drains keeps the program no longer.
+        if (ending_signal_received) {
+            abandon_output(out);
+            return "cannot write " + shown_name(out) + ": interrupted";
+        }
         const ssize_t n = write(out.fd, bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
