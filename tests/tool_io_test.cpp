@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,6 +209,38 @@ TEST(OutputFile, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir), fs::directory_iterator()), 1);
+}
+
+// A user who may write another's file but not give it its group (nobody, on a
+// file of root's group that everyone may write): the replacement is nobody's, and
+// the group's permissions go with the group rather than to nobody's own.
+TEST(OutputFile, AGroupThatCannotBeKeptTakesItsPermissionsWithIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own the file and to become nobody";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    Scratch scratch;
+    fs::permissions(scratch.dir, fs::perms::all);
+    const fs::path target = scratch.dir / "shared.json";
+    std::ofstream(target) << "root's";
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(3);
+        _exit(write_whole_output(target.string(), "nobody's") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(read_text(target), "nobody's");
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0606u);
 }
 
 TEST(ChildProcess, FeedsStdinAndCapturesStdout)
