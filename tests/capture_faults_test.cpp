@@ -1,9 +1,10 @@
 // halvekin-capture when things go wrong around it: files too large, a full disk,
 // outputs that are devices, FIFOs where it reads or writes, Ctrl+C, SIGTERM,
 // SIGHUP or SIGQUIT in every mode (also while ffmpeg finishes), ffmpeg or ffprobe
-// missing, standard output that cannot be written, an odd size for H.264. Each case: the status, a last line that says what
-// and why, and nothing left behind but what was there before (an earlier run's
-// frames included). Every message names halvekin-capture.
+// missing, standard output that cannot be written, an odd size for H.264. Each
+// case: the status, a last line that says what and why, and nothing left behind
+// but what was there before (an earlier run's frames included). Every message
+// names halvekin-capture.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -183,8 +184,9 @@ const std::vector<Case> cases = {
     {"a video with stdout closed", "\"$T\" --from 0 --to 100 --out clip.mp4 >&-", 1,
      "halvekin-capture: cannot write standard output: Bad file descriptor; clip.mp4 complete; only the report was "
      "lost", {"clip.mp4"}},
-    {"--bench --json FILE with stdout on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 --json b.json >/dev/full",
-     1, "halvekin-capture: cannot write standard output: No space left on device; b.json complete; only the table was "
+    {"--bench --json FILE with stdout on /dev/full",
+     "\"$T\" --bench --from 0 --to 100 --fps 20 --json b.json >/dev/full", 1,
+     "halvekin-capture: cannot write standard output: No space left on device; b.json complete; only the table was "
      "lost", {"b.json"}},
     {"--bench --json - on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 --json - >/dev/full", 1,
      "halvekin-capture: cannot write standard output: No space left on device", {}, "cannot write -"},
