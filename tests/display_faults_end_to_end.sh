@@ -5,6 +5,7 @@
 #     another width), while it is paused, and while the show plays: each ends with
 #     status 1 and one line saying it lost the display, at once (the viewer used to
 #     spin in its swap for good, the show to print Xlib's two lines);
+#   - the paused viewer blocks for events rather than polling for them;
 #   - End and Home typed in one go leave the viewer paused at 0 ms, as they do
 #     typed apart.
 #   display_faults_end_to_end.sh VIEW SHOW MUSIC
@@ -87,11 +88,22 @@ xdo windowsize "$window" 1000 700 || fail "xdotool could not resize the window"
 wait_until 30 "the viewer to play past 50000 ms" title_past 50000
 lose_display halvekin-view
 
-# 3. The viewer paused, waiting for events.
+# 3. The viewer paused, waiting for events: it blocks on its display connection
+#    and its own 100 ms wait (10 wake-ups a second, with the overlay's rate settled),
+#    where polling in 5 ms steps woke it some 200 times; a count of its main
+#    thread's voluntary switches over 2 s, under a bound of 25 a second that a
+#    polling loop stays above even on shared processors.
 step="the viewer paused"
 start_virtual_display 1280x1024x24
 start '^halvekin-view \|' "$view" --mute --start 50000 --paused
 wait_until 10 "the paused title" title_matches "halvekin-view | 50000 ms | paused"
+switches() { sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$program_pid/task/$program_pid/status"; }
+sleep 2 # the overlay's frame rate falls to 0 within a second of the pause
+before=$(switches)
+sleep 2
+woken=$(($(switches) - before))
+[ "$woken" -lt 50 ] || fail "the paused viewer woke $woken times in 2 s: it polls"
+echo "$step: woken $woken times in 2 s"
 lose_display halvekin-view
 
 # 4. The show playing (on a screen of its own size: no mode switch to report).

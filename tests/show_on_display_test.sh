@@ -5,7 +5,9 @@
 # with show times that start at the show's first frames (not at the program's
 # start) and rise frame by frame; the table puts them under the caustic sea with
 # processor times beside them. halvekin-frame-times refuses a malformed log,
-# naming its line.
+# naming its line. An installed halvekin-bench-startup (cmake --install) times
+# the installed show from exec with the installed present clock, and a figure it
+# cannot take fails it with one line naming what is missing.
 #   show_on_display_test.sh BUILD_DIR SCRIPT
 set -u
 build=$1
@@ -55,3 +57,32 @@ status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$workdir/err.txt")" -eq 1 ] && grep -q "bad.tsv:3: expected show ms" "$workdir/err.txt" \
     && [ ! -s "$workdir/out.txt" ] || fail "a malformed log: status $status, $(cat "$workdir/err.txt")"
 echo "a malformed log: $(cat "$workdir/err.txt")"
+
+# The installed layout (bin/, lib/halvekin/): the installed show timed from exec;
+# without the present clock, or without Xvfb, one line naming it and status 1.
+prefix="$workdir/installed"
+cmake --install "$build" --prefix "$prefix" >"$workdir/install.log" 2>&1 || fail "cmake --install: $(cat "$workdir/install.log")"
+clock="$prefix/lib/halvekin/libhalvekin-present-clock.so"
+mkdir "$workdir/no-xvfb"
+while IFS='|' read -r what path expected; do
+    [ "$what" = "without the present clock" ] && mv "$clock" "$workdir/clock.so"
+    env PATH="$path" "$prefix/bin/halvekin-bench-startup" --runs 1 --exec-runs 1 \
+        >"$workdir/bench.out" 2>"$workdir/bench.err"
+    status=$?
+    [ -f "$workdir/clock.so" ] && mv "$workdir/clock.so" "$clock"
+    if [ -z "$expected" ]; then
+        [ "$status" -eq 0 ] && [ ! -s "$workdir/bench.err" ] \
+            && grep -q "^from exec ($prefix/bin/halvekin, " "$workdir/bench.out" \
+            && [ "$(grep -c '^  [a-z, ]* [0-9]* ms  *[0-9]* ms$' "$workdir/bench.out")" -eq 4 ] \
+            || fail "installed bench, $what: status $status, $(cat "$workdir/bench.out" "$workdir/bench.err")"
+        echo "installed bench, $what: $(grep -A 2 '^from exec' "$workdir/bench.out" | tail -n 1)"
+    else
+        [ "$status" -eq 1 ] && [ "$(cat "$workdir/bench.err")" = "halvekin-bench-startup: $expected" ] \
+            || fail "installed bench, $what: status $status, '$(cat "$workdir/bench.err")', not '$expected'"
+        echo "installed bench, $what: $(cat "$workdir/bench.err")"
+    fi
+done <<END
+as installed|$PATH|
+without the present clock|$PATH|cannot time the show from exec: no present clock at $clock
+without Xvfb on the PATH|$workdir/no-xvfb|cannot time the show from exec: cannot start Xvfb: No such file or directory
+END

@@ -3,8 +3,9 @@
 # jumps between scenes, pauses, loops and quits with status 0, its window title
 # following every move; a frame saved with S after all that moving about, in a
 # window of another size, and one saved after a jump out of the heart swarm, are
-# byte for byte the capture tool's frames of the same milliseconds. Bad options
-# and a missing music.mp3 each give one line.
+# byte for byte the capture tool's frames of the same milliseconds. Bad options,
+# a frame log that cannot be written and a missing music.mp3 each give one line;
+# SIGTERM and SIGHUP end it with its frame log written.
 #
 # Every wait is bounded (tests/end_to_end_common.sh), the whole script at 420 s,
 # below its CTest timeout. On a quiet machine it takes about 40 s; the viewer's
@@ -202,9 +203,52 @@ for bad in "--loop 5:3" "--start soon" "--scale 0" "--frobnicate"; do
     [ "$(wc -l <"$workdir/view.err")" -eq 1 ] || fail "$bad: not one line"
 done
 echo "bad options: one line and status 2"
-timeout 10 "$view" --frame-log "$workdir/no/such/dir/times.tsv" >"$workdir/view.out" 2>"$workdir/view.err"
-status=$?
-[ "$status" -eq 1 ] && [ "$(wc -l <"$workdir/view.err")" -eq 1 ] && grep -q "cannot write" "$workdir/view.err" \
-    || fail "an unwritable --frame-log: status $status, $(cat "$workdir/view.err")"
-echo "an unwritable frame log: one line and status 1, before any window"
+
+# 4. A frame log that cannot be written is refused at once, before the window
+#    opens: with no display given, a viewer that tried the display first would
+#    say that instead. One line and status 1.
+mkfifo "$workdir/unread.fifo"
+mkdir "$workdir/a-directory"
+while IFS='|' read -r what log reason; do
+    step="--frame-log to $what"
+    run_bounded 10 "$step" env -u DISPLAY -u WAYLAND_DISPLAY "$view" --frame-log "$log" \
+        >"$workdir/view.out" 2>"$workdir/view.err"
+    line=$(cat "$workdir/view.err")
+    [ "$status" -eq 1 ] && [ "$(wc -l <"$workdir/view.err")" -eq 1 ] \
+        && case "$line" in "halvekin-view: cannot write $log: "*) true ;; *) false ;; esac \
+        && echo "$line" | grep -qi "$reason" || fail "status $status, '$line': not refused for '$reason'"
+    echo "$step: $line"
+done <<END
+a missing folder|$workdir/no/such/dir/times.tsv|No such file or directory
+a FIFO nobody reads|$workdir/unread.fifo|no process reads the pipe
+a directory|$workdir/a-directory|is a directory
+END
+
+# 5. A signal ends the viewer as its close button does: status 0 and the whole
+#    log written, into a pipe read from the start (held open from there) or a
+#    file; SIGHUP (a closed terminal) as SIGTERM.
+mkfifo "$workdir/read.fifo"
+while IFS='|' read -r signal log; do
+    step="SIG$signal with --frame-log $log"
+    reader_pid=
+    if [ "$log" = read.fifo ]; then
+        cat "$workdir/read.fifo" >"$workdir/piped.tsv" &
+        reader_pid=$!
+    fi
+    start_view --mute --start 1000 --frame-log "$log"
+    kill "-$signal" "$view_pid"
+    wait_for_end "SIG$signal"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    if [ -n "$reader_pid" ]; then
+        wait_for_exit "$reader_pid" 10 "the viewer's end closed the pipe"
+        log=piped.tsv
+    fi
+    [ "$(head -n 1 "$workdir/$log")" = "$(printf 'show_ms\tframe_ms\tcpu_ms\tentry')" ] || fail "no log written"
+    grep -q "cpu worst/median$" "$workdir/view.out" || fail "no frame-time table"
+    ! ls "$workdir"/*.part-* >/dev/null 2>&1 || fail "left $(ls "$workdir"/*.part-*)"
+    echo "SIG$signal with --frame-log into $log: status 0, the log written"
+done <<END
+TERM|read.fifo
+HUP|signalled.tsv
+END
 echo PASS

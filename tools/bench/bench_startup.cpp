@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,23 +118,47 @@ constexpr ExecSetting exec_settings[] = {
 constexpr int xvfb_wait_ms = 10'000;
 constexpr int show_wait_ms = 60'000;
 
-// The show and the present clock, where the build puts them: the show one folder
-// up from this program, the library beside it.
+// The show and the present clock, where the build puts them (the show one folder
+// up from this program, the library beside it) or where the installation does
+// (the show beside it, the library in its own folder; the path comes from the
+// install rules).
 struct ExecPaths {
     fs::path show, present_clock;
 };
 
+constexpr struct {
+    const char* show;
+    const char* present_clock;
+} exec_layouts[] = {
+    {"../halvekin", "libhalvekin-present-clock.so"},
+    {"halvekin", HALVEKIN_INSTALLED_CLOCK_DIR "/libhalvekin-present-clock.so"},
+};
+
+// The first layout whose show is there, with its present clock; or nothing, and why.
 std::optional<ExecPaths> exec_paths(std::string& why)
 {
     std::error_code ec;
-    const fs::path tools = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    const ExecPaths paths = {tools.parent_path() / "halvekin", tools / "libhalvekin-present-clock.so"};
-    for (const fs::path& p : {paths.show, paths.present_clock})
-        if (ec || !fs::is_regular_file(p, ec)) {
-            why = "no " + p.string();
+    const fs::path here = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) {
+        why = "cannot find this program's folder (" + ec.message() + ")";
+        return std::nullopt;
+    }
+    std::string looked;
+    for (const auto& layout : exec_layouts) {
+        const ExecPaths paths = {(here / layout.show).lexically_normal(),
+                                 (here / layout.present_clock).lexically_normal()};
+        if (!fs::is_regular_file(paths.show, ec)) {
+            looked += (looked.empty() ? "" : " or ") + paths.show.string();
+            continue;
+        }
+        if (!fs::is_regular_file(paths.present_clock, ec)) {
+            why = "no present clock at " + paths.present_clock.string();
             return std::nullopt;
         }
-    return paths;
+        return paths;
+    }
+    why = "no show at " + looked;
+    return std::nullopt;
 }
 
 // A virtual display of the show's size; its name (":N") once Xvfb says it on its
@@ -208,19 +233,25 @@ std::optional<StartUpTimes> time_show_once(const ExecPaths& paths, const ExecSet
 }
 
 // The show started runs times in every setting, the settings taken in turn so that
-// what else the machine does falls on all of them alike; the medians printed.
-void time_from_exec(int runs)
+// what else the machine does falls on all of them alike; the medians printed. A
+// start-up it cannot time is an error, returned.
+std::optional<std::string> time_from_exec(int runs)
 {
     std::string why;
     const std::optional<ExecPaths> paths = exec_paths(why);
-    ChildProcess xvfb;
-    const std::optional<std::string> display = paths ? start_xvfb(xvfb, why) : std::nullopt;
-    if (!display) {
-        std::printf("from exec: not timed (%s)\n", why.c_str());
-        return;
-    }
+    if (!paths)
+        return why;
+    // The logs' folder, removed whole at the end: one of its own or none.
     char scratch_name[] = "/tmp/halvekin-bench-XXXXXX";
-    const fs::path scratch = mkdtemp(scratch_name) ? fs::path(scratch_name) : fs::temp_directory_path();
+    if (!mkdtemp(scratch_name))
+        return std::string("cannot make a folder in /tmp: ") + std::strerror(errno);
+    const fs::path scratch = scratch_name;
+    ChildProcess xvfb;
+    const std::optional<std::string> display = start_xvfb(xvfb, why);
+    if (!display) {
+        fs::remove_all(scratch);
+        return why;
+    }
     std::vector<std::vector<double>> loading(std::size(exec_settings)), first(std::size(exec_settings));
     for (int r = 0; r < runs && why.empty(); ++r)
         for (size_t k = 0; k < std::size(exec_settings) && why.empty(); ++k)
@@ -231,17 +262,16 @@ void time_from_exec(int runs)
     kill(xvfb.pid, SIGTERM);
     wait_child(xvfb);
     fs::remove_all(scratch);
-    if (!why.empty()) {
-        std::printf("from exec: not timed (%s)\n", why.c_str());
-        return;
-    }
-    std::printf("from exec (the show, music into a dummy device), medians over %d runs:\n", runs);
+    if (!why.empty())
+        return why;
+    std::printf("from exec (%s, music into a dummy device), medians over %d runs:\n", paths->show.c_str(), runs);
     std::printf("  %-24s %16s %12s\n", "", "loading picture", "first frame");
     for (size_t k = 0; k < std::size(exec_settings); ++k)
         std::printf("  %-24s %13.0f ms %9.0f ms\n", exec_settings[k].label, median(loading[k]), median(first[k]));
     for (size_t k = 0; k + 1 < std::size(exec_settings); k += 2)
         std::printf("  first frame with / without the rehearsal, %s: %.2f\n",
                     exec_settings[k].on_display ? "display" : "offscreen", median(first[k]) / median(first[k + 1]));
+    return std::nullopt;
 }
 
 constexpr command_line::Option options[] = {
@@ -254,8 +284,10 @@ const command_line::Program program = {
     "halvekin-bench-startup", "",
     "Times the show's start-up (decoding and uploading its pictures, building its meshes) on Mesa's offscreen\n"
     "context, against the floor of copying the same bytes and uploading the same pixels; then the show\n"
-    "itself (../halvekin) from exec to its loading picture and to its first frame, on Xvfb and offscreen,\n"
-    "with and without its rehearsal, timed by libhalvekin-present-clock.so beside this program.",
+    "itself from exec to its loading picture and to its first frame, on Xvfb and offscreen, with and\n"
+    "without its rehearsal, timed by libhalvekin-present-clock.so preloaded into it: in a build, the show\n"
+    "one folder up and the library beside this program; installed, the show beside it and the library\n"
+    "in " HALVEKIN_INSTALLED_CLOCK_DIR ". A figure it cannot take is a failure (status 1).",
     options, 0, 0};
 
 int bench(int argc, char** argv)
@@ -299,7 +331,8 @@ int bench(int argc, char** argv)
     std::printf("ratio: %.2f\n", s / f);
     platform_shutdown();
     if (*exec_runs > 0)
-        time_from_exec(int(*exec_runs));
+        if (const auto error = time_from_exec(int(*exec_runs)))
+            return command_line::failure(program, "cannot time the show from exec: " + *error);
     return 0;
 }
 

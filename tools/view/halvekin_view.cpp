@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -120,11 +121,33 @@ struct FrameLog {
     }
 };
 
-// Writes the log and prints its table; false after saying why it could not.
-bool write_frame_log(const FrameLog& log, const std::string& path)
+// The --frame-log output, opened at start so that it is refused before the window
+// opens. A pipe or device stays open from there: its reader must be there now, not
+// only when the session ends. A file is tried (as it is written, beside it) and
+// left closed until the end, so that a viewer ended by its display's loss leaves
+// nothing behind. A reader gone by the end makes the write fail with its reason
+// (EPIPE), not end the viewer with SIGPIPE. Returns the error line, or nothing.
+std::optional<std::string> open_frame_log(const std::string& path, OutputFile& log_file)
 {
-    if (auto e = write_whole_output(path, log.lines)) {
-        std::fprintf(stderr, "halvekin-view: %s\n", e->c_str());
+    if (auto e = open_output(path, log_file))
+        return e;
+    if (!log_file.temporary.empty())
+        abandon_output(log_file);
+    else
+        std::signal(SIGPIPE, SIG_IGN);
+    return std::nullopt;
+}
+
+// Writes the log and prints its table; false after saying why it could not.
+bool write_frame_log(const FrameLog& log, OutputFile& log_file, const std::string& path)
+{
+    std::optional<std::string> error;
+    if (log_file.fd < 0)
+        error = write_whole_output(path, log.lines);
+    else if (!(error = write_output(log_file, log.lines.data(), log.lines.size())))
+        error = commit_output(log_file);
+    if (error) {
+        std::fprintf(stderr, "halvekin-view: %s\n", error->c_str());
         return false;
     }
     // Beside a log on the standard output, the table goes to the error stream.
@@ -266,13 +289,16 @@ void show(View& view, const ViewOptions& options)
 
 int run(const ViewOptions& options)
 {
+    OutputFile log_file;
     if (!options.frame_log.empty())
-        if (auto e = probe_output(options.frame_log)) {
+        if (auto e = open_frame_log(options.frame_log, log_file)) {
             std::fprintf(stderr, "halvekin-view: %s\n", e->c_str());
             return 1;
         }
-    if (!open_view(options))
+    if (!open_view(options)) {
+        abandon_output(log_file);
         return 1;
+    }
     View view;
     view.fullscreen = options.fullscreen;
     if (!options.frame_log.empty())
@@ -286,7 +312,7 @@ int run(const ViewOptions& options)
         handle_events(view, event_wait_ms(view.clock));
     }
     platform_shutdown();
-    if (view.frame_log && !write_frame_log(*view.frame_log, options.frame_log))
+    if (view.frame_log && !write_frame_log(*view.frame_log, log_file, options.frame_log))
         return 1;
     return 0;
 }

@@ -12,10 +12,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -112,6 +115,77 @@ void check_display()
 {
     if (x_display)
         XEventsQueued(x_display, QueuedAfterReading);
+}
+
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped ssh) ask the window to
+// close, as its close button does: a program then ends as the user would end it
+// (the viewer writes its frame log, the show puts the display mode back). SDL's own
+// handlers take the first two only, and wake no waiting thread. A signal ignored
+// at start (nohup) stays ignored. The handler sets the flag, then wakes a waiting
+// platform_wait_event through the eventfd.
+constexpr int close_signals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction signal_actions_before[std::size(close_signals)];
+bool close_signals_taken = false;
+std::atomic<bool> close_signalled{false};
+int signal_wake = -1;
+
+void on_close_signal(int)
+{
+    const int saved = errno;
+    close_signalled = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(signal_wake, &one, sizeof one);
+    errno = saved;
+}
+
+void take_close_signals()
+{
+    if (signal_wake < 0)
+        signal_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    struct sigaction action {};
+    action.sa_handler = on_close_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(close_signals); ++i) {
+        sigaction(close_signals[i], nullptr, &signal_actions_before[i]);
+        if (signal_actions_before[i].sa_handler != SIG_IGN)
+            sigaction(close_signals[i], &action, nullptr);
+    }
+    close_signals_taken = true;
+}
+
+// After shutdown the signals end the process again.
+void give_back_close_signals()
+{
+    if (!close_signals_taken)
+        return;
+    for (size_t i = 0; i < std::size(close_signals); ++i)
+        sigaction(close_signals[i], &signal_actions_before[i], nullptr);
+    close_signals_taken = false;
+}
+
+// Blocks until the X connection has something to read, a close signal came, or ms
+// milliseconds passed; then leaves the reading to SDL. Waiting on the connection
+// rather than in SDL_WaitEventTimeout: on X11 that wakes its waiter by sending an
+// event to the window through a second connection, and a wake-up still pending
+// when the window is destroyed ended a paused viewer's Escape with Xlib's
+// BadWindow on X_SendEvent. Other video drivers wait in SDL, which on Wayland
+// blocks on its connection too; a close signal is seen there when the wait ends.
+void wait_for_input(uint32_t ms)
+{
+    if (!x_display) {
+        SDL_WaitEventTimeout(nullptr, int(ms)); // leaves the event in the queue
+        return;
+    }
+    // Sends what Xlib holds and reads what has come; events already read are not
+    // waited for. A lost connection ends the process here (end_on_lost_display).
+    if (XEventsQueued(x_display, QueuedAfterFlush) > 0)
+        return;
+    pollfd waits[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {signal_wake, POLLIN, 0}};
+    if (poll(waits, 2, int(std::min<uint32_t>(ms, INT32_MAX))) > 0 && waits[1].revents) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(signal_wake, &count, sizeof count);
+    }
 }
 
 DisplayMode to_display_mode(const SDL_DisplayMode& m)
@@ -272,10 +346,12 @@ bool platform_init(const char** why)
     const bool driver_chosen = chosen && chosen[0];
     if (!driver_chosen)
         limit_to_visible_drivers();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // take_close_signals has them
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         *why = driver_chosen ? SDL_GetError() : no_display_reason();
         return false;
     }
+    take_close_signals();
     return true;
 }
 
@@ -302,6 +378,7 @@ void platform_shutdown()
     }
     SDL_Quit();
     x_display = nullptr;
+    give_back_close_signals();
 }
 
 void platform_ready_frame_memory()
@@ -480,6 +557,11 @@ void platform_swap_buffers()
 
 bool platform_poll_event(PlatformEvent* event)
 {
+    if (close_signalled.exchange(false)) {
+        *event = PlatformEvent{};
+        event->kind = PlatformEventKind::close_request;
+        return true;
+    }
     if (!own_events.empty()) {
         *event = own_events.front();
         own_events.pop_front();
@@ -494,18 +576,14 @@ bool platform_poll_event(PlatformEvent* event)
     return false;
 }
 
-// Polled in steps of 5 ms rather than with SDL_WaitEventTimeout: on X11 that wakes
-// its waiter by sending an event to the window through a second connection, and a
-// wake-up still pending when the window is destroyed ends the process with Xlib's
-// BadWindow on X_SendEvent (seen once, at a paused viewer's Escape).
 bool platform_wait_event(PlatformEvent* event, uint32_t timeout_ms)
 {
-    constexpr uint32_t step_ms = 5;
     const uint32_t start = SDL_GetTicks();
     while (!platform_poll_event(event)) {
-        if (SDL_GetTicks() - start >= timeout_ms)
+        const uint32_t waited = SDL_GetTicks() - start;
+        if (waited >= timeout_ms)
             return false;
-        SDL_Delay(step_ms);
+        wait_for_input(timeout_ms - waited);
     }
     return true;
 }
