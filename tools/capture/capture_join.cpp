@@ -55,14 +55,13 @@ std::optional<std::string> read_text(const fs::path& path, std::string& text)
     return std::nullopt;
 }
 
-// Every manifest in dir, each holding the part its name says, one N among them and
-// each part once; a part's video without its manifest is an unfinished part.
-std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& parts)
+// Every manifest in dir, each holding the part its name says, and the names of the
+// parts' videos there.
+std::optional<std::string> scan_parts(const fs::path& dir, std::vector<Part>& parts, std::vector<std::string>& videos)
 {
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         return "cannot join " + dir.string() + ": not a directory";
-    std::vector<std::string> videos;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!starts_with(name, "part-"))
@@ -76,13 +75,23 @@ std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& pa
             return e;
         const auto m = parse_manifest(text, why);
         if (!m)
-            return it->path().string() + ": " + why + "; not a part of this capture";
+            return it->path().string() + ": " + why;
         if (name != part_name(m->part) + manifest_extension || m->video != part_name(m->part) + part_video_extension)
             return it->path().string() + " holds " + part_label(m->part) + " under another name: a copy?";
         parts.push_back({*m, it->path(), dir / m->video});
     }
     if (ec)
         return "cannot read " + dir.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+// The parts in dir, in order: one N among them, and every video there with its
+// manifest (one without is unfinished, or of another split).
+std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& parts)
+{
+    std::vector<std::string> videos;
+    if (auto e = scan_parts(dir, parts, videos))
+        return e;
     if (parts.empty())
         return "no part manifests (part-K-of-N.manifest) in " + dir.string();
     std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
@@ -93,11 +102,9 @@ std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& pa
         if (p.manifest.part.n != n)
             return "parts of a split into " + std::to_string(n) + " and into " + std::to_string(p.manifest.part.n) +
                    " in " + dir.string() + ": join one split at a time";
-    for (const std::string& video : videos) {
-        const auto of = std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.manifest.video == video; });
-        if (of == parts.end())
+    for (const std::string& video : videos)
+        if (std::none_of(parts.begin(), parts.end(), [&](const Part& p) { return p.manifest.video == video; }))
             return (dir / video).string() + " has no manifest: an unfinished part, or one of another split";
-    }
     return std::nullopt;
 }
 

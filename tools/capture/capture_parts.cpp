@@ -140,14 +140,11 @@ std::string manifest_text(const PartManifest& m)
     return text;
 }
 
-std::optional<PartManifest> parse_manifest(const std::string& text, std::string& error)
+namespace {
+
+// The manifest's lines after the first, or nothing with what is wrong in error.
+std::optional<PartManifest> manifest_body(std::istringstream& in, std::string& error)
 {
-    std::istringstream in(text);
-    std::string first;
-    if (!std::getline(in, first) || first != manifest_format) {
-        error = "not a halvekin-capture part manifest";
-        return std::nullopt;
-    }
     const auto values = manifest_lines(in, error);
     if (!values)
         return std::nullopt;
@@ -181,6 +178,22 @@ std::optional<PartManifest> parse_manifest(const std::string& text, std::string&
     m.part = *index;
     m.frames = {*first_index, *count};
     m.video = *video;
+    return m;
+}
+
+} // namespace
+
+std::optional<PartManifest> parse_manifest(const std::string& text, std::string& error)
+{
+    std::istringstream in(text);
+    std::string first;
+    if (!std::getline(in, first) || first != manifest_format) {
+        error = "not a halvekin-capture part manifest";
+        return std::nullopt;
+    }
+    auto m = manifest_body(in, error);
+    if (!m)
+        error = "a damaged part manifest: " + error;
     return m;
 }
 
