@@ -46,7 +46,7 @@ stop_pid() {
 finish() {
     status=$?
     if [ $status -ne 0 ]; then
-        for log in slurmctld.log slurmd.log munge/munged.log join.out; do
+        for log in slurmctld.log slurmd.log munge/munged.log part-*.out join.out; do
             [ -s "$work/$log" ] && { echo "--- last lines of $log"; tail -n 15 "$work/$log"; }
         done
         say "FAILED at: $step" >&2
@@ -154,9 +154,14 @@ cat >part.sh <<EOF
 exec "$tool" $stretch --part "\$SLURM_ARRAY_TASK_ID/$parts" --out slurm/
 EOF
 array=$(sbatch --parsable --array=0-$((parts - 1)) --chdir="$work" --output="$work/part-%a.out" part.sh)
-timeout 300 sbatch --wait --quiet --dependency=afterok:"$array" --kill-on-invalid-dep=yes --chdir="$work" \
-    --output="$work/join.out" --wrap "'$tool' --join slurm/ --out slurm.mkv" ||
-    fail "the join job did not end well: $(tail -n 1 join.out 2>/dev/null; tail -qn 1 part-*.out)"
+join=$(sbatch --parsable --dependency=afterok:"$array" --kill-on-invalid-dep=yes --chdir="$work" \
+    --output="$work/join.out" --wrap "'$tool' --join slurm/ --out slurm.mkv")
+# The join ends, or is cancelled when a part failed (its dependency can then never
+# be met). Polled rather than sbatch --wait, whose own polling grows to seconds.
+wait_until "scontrol show job $join | grep -qE 'JobState=(COMPLETED|FAILED|CANCELLED|TIMEOUT|NODE_FAIL|OUT_OF_MEMORY)'" \
+    3000 "$ctld_pid"
+state=$(scontrol show job "$join" | grep -o 'JobState=[A-Z_]*')
+[ "$state" = JobState=COMPLETED ] || fail "the join job ended with $state (the parts' and the join's output below)"
 step="comparing Slurm's join with the whole capture"
 same_frames slurm.mkv
 say "Slurm: a job array of $parts parts and a dependent join, the frames of the whole capture"
