@@ -105,8 +105,8 @@ constexpr const char* details = R"(Modes:
       version, following on, their frame counts and streams as their manifests
       say), copies their frames into one video without encoding them again and
       lays music.mp3 under it once, cut to the stretch, as a whole capture does.
-      The frames are exactly those of the whole capture made with the same
-      options; lossless FFV1 parts join into .mkv only
+      Lossless parts (FFV1) join into .mkv only, frame for frame the pixels of
+      the whole lossless capture
   --scale N (any mode), --size WxH (with --out)
       --scale draws the frames at N times the show's size, sharper edges and
       smoother textures (N = 4: 3200 x 2400); --size fits the written frames
