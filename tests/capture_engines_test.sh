@@ -4,7 +4,8 @@
 # munged on 127.0.0.1, everything in a temporary folder) running the parts as a job
 # array and the join as a job that depends on it. Both joins must hold exactly the
 # frames of the whole capture. The daemons are stopped by their PIDs on the way
-# out, whatever happened; every wait is bounded, and a failure names its step.
+# out, whatever happened; every wait is bounded, all of them together below the
+# test's CTest timeout, and a failure names its step.
 # Needs root: slurmd runs the jobs as their user, and munged runs as munge.
 # Usage: capture_engines_test.sh HALVEKIN_CAPTURE
 set -eu
@@ -89,15 +90,15 @@ cd "$work"
 step="the whole capture"
 ffmpeg -loglevel error -f lavfi -i sine=frequency=330:duration=3 -ac 2 -ar 44100 -c:a libmp3lame music.mp3
 # shellcheck disable=SC2086
-"$tool" $stretch --out whole.mkv >/dev/null 2>whole.err || fail "$(tail -n 1 whole.err)"
+timeout 120 "$tool" $stretch --out whole.mkv >/dev/null 2>whole.err || fail "$(tail -n 1 whole.err)"
 hashes whole.mkv >whole.mkv.hashes
 
 step="GNU parallel running $parts parts, two at a time"
 # shellcheck disable=SC2086
-timeout 300 parallel --will-cite -j2 --halt now,fail=1 "$tool" $stretch --part {}/$parts --out parallel/ \
+timeout 150 parallel --will-cite -j2 --halt now,fail=1 "$tool" $stretch --part {}/$parts --out parallel/ \
     ::: $(seq 0 $((parts - 1))) >parallel.log 2>&1 || fail "$(tail -n 3 parallel.log)"
 step="joining GNU parallel's parts"
-"$tool" --join parallel/ --out parallel.mkv >/dev/null 2>join.err || fail "$(tail -n 1 join.err)"
+timeout 60 "$tool" --join parallel/ --out parallel.mkv >/dev/null 2>join.err || fail "$(tail -n 1 join.err)"
 same_frames parallel.mkv
 say "GNU parallel: $parts parts joined, the frames of the whole capture"
 
@@ -159,7 +160,7 @@ join=$(sbatch --parsable --dependency=afterok:"$array" --kill-on-invalid-dep=yes
 # The join ends, or is cancelled when a part failed (its dependency can then never
 # be met). Polled rather than sbatch --wait, whose own polling grows to seconds.
 wait_until "scontrol show job $join | grep -qE 'JobState=(COMPLETED|FAILED|CANCELLED|TIMEOUT|NODE_FAIL|OUT_OF_MEMORY)'" \
-    3000 "$ctld_pid"
+    1500 "$ctld_pid"
 state=$(scontrol show job "$join" | grep -o 'JobState=[A-Z_]*')
 [ "$state" = JobState=COMPLETED ] || fail "the join job ended with $state (the parts' and the join's output below)"
 step="comparing Slurm's join with the whole capture"
