@@ -47,23 +47,31 @@ esac
 if [ "$action" = test ]; then
     packages="$packages clang libclang-rt-14-dev"
 fi
+# The engines that run a capture's parts, installed by the test command's stage of
+# their own (engines), which names a slow install or a daemon that will not start.
+engine_packages="parallel slurmctld slurmd slurm-client munge"
 
-missing=
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
+# Installs those of the packages given that are missing (as root; otherwise prints
+# the line to run and fails).
+install_missing() {
+    missing=
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
+    done
+    [ -n "$missing" ] || return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "halvekin needs these packages; install them and run again:" >&2
         echo "  sudo apt-get install -y --no-install-recommends$missing" >&2
-        exit 1
+        return 1
     fi
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
     # shellcheck disable=SC2086
     apt-get install -y --no-install-recommends $missing \
         || { apt-get update && apt-get install -y --no-install-recommends $missing; }
-fi
+}
+# shellcheck disable=SC2086
+install_missing $packages
 
 # The tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer:
 # any report from our code fails the run. Leaks inside the system libraries (Mesa,
@@ -82,7 +90,7 @@ run_sanitized_tests() (
     export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
     cmake --build build-sanitize --parallel "$jobs"
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -LE '^(display|package)$' \
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -LE '^(display|package|engines)$' \
         -E '^(custom_content_directory|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
 )
 
@@ -254,6 +262,11 @@ test)
     run_ctest() {
         ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
     }
+    engines_stage() {
+        # shellcheck disable=SC2086
+        install_missing $engine_packages
+        run_ctest -L '^engines$'
+    }
     windows_stage() {
         build_windows ON
         package_windows
@@ -261,12 +274,13 @@ test)
     }
     run_stage build build_linux
     if [ "$stage_result" -eq 0 ]; then
-        run_stage normal run_ctest -LE '^(windows|package)$'
+        run_stage normal run_ctest -LE '^(windows|package|engines)$'
+        run_stage engines engines_stage
         run_stage windows windows_stage
         run_stage package run_ctest -L '^package$'
         run_stage web run_web_tests
     else
-        for name in normal windows package web; do skip_stage "$name" "the build failed"; done
+        for name in normal engines windows package web; do skip_stage "$name" "the build failed"; done
     fi
     run_stage sanitizers run_sanitized_tests
     run_stage fuzzing run_fuzz_budget

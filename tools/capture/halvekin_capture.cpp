@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "capture/capture_join.h"
+#include "capture/capture_parts.h"
 #include "capture/frame_fit.h"
 #include "capture/frame_stats.h"
 #include "capture/png_output.h"
@@ -27,6 +29,7 @@
 #include "common/frame_times.h"
 #include "command_line.h"
 #include "ending_signals.h"
+#include "halvekin_version.h"
 #include "host/host.h"
 #include "host/music_search.h"
 #include "host/start_show.h"
@@ -58,6 +61,8 @@ constexpr Option options[] = {
     {"json", "FILE", "--bench also writes its figures as JSON (-: on stdout, the table then on stderr)"},
     {"scale", "N", "draw every frame at 800N x 600N, N = 1 ... 4 (default 1)"},
     {"size", "WxH", "fit what --out writes into W x H (2 ... 8192 each), aspect kept, black bars"},
+    {"part", "K/N", "render part K (0 ... N-1) of the stretch split into N, into --out DIR/"},
+    {"join", "DIR/", "join the parts in DIR into --out FILE.mkv or FILE.mp4"},
 };
 
 constexpr const char* details = R"(Modes:
@@ -88,6 +93,20 @@ constexpr const char* details = R"(Modes:
       to an empty frame (clear and finish) measured in the same run; then the
       median processor time of a frame (all threads) and its worst / median: a
       frame slow in time but not in processor time waited for a processor
+  --from A --to B [--fps N] [video options] --part K/N --out DIR/
+      part K of the stretch split into N parts for as many machines: frame j of
+      the whole is drawn at A + floor(j * 1000 / fps), and part K draws frames
+      floor(K * F / N) ... floor((K + 1) * F / N) - 1 of its F frames (0 <= K < N
+      <= F). It writes DIR/part-K-of-N.mkv, silent (FFV1 with --lossless, x264
+      otherwise), and then DIR/part-K-of-N.manifest: the settings, the version
+      and the frames it holds. Give every part the whole capture's options
+  --join DIR/ --out FILE.mkv (or FILE.mp4)
+      checks the parts in DIR (each of one N there once, of one capture and
+      version, following on, their frame counts and streams as their manifests
+      say), copies their frames into one video without encoding them again and
+      lays music.mp3 under it once, cut to the stretch, as a whole capture does.
+      Lossless parts (FFV1) join into .mkv only, frame for frame the pixels of
+      the whole lossless capture
   --scale N (any mode), --size WxH (with --out)
       --scale draws the frames at N times the show's size, sharper edges and
       smoother textures (N = 4: 3200 x 2400); --size fits the written frames
@@ -115,7 +134,7 @@ constexpr long default_fps = 60;
 
 std::atomic<bool>& interrupted = ending_signal_received;
 
-enum class Mode { frames, stretch, bench };
+enum class Mode { frames, stretch, bench, join };
 enum class Output { none, pngs, video };
 
 struct Options {
@@ -130,21 +149,11 @@ struct Options {
     int scale = 1; // the render scale
     std::optional<FitSize> fit; // --size
     VideoSettings video;
+    std::optional<PartIndex> part; // --part: o.out is then the part's video in part_dir
+    std::string part_dir, join;
 };
 
 // --- the command line -------------------------------------------------------
-
-std::vector<uint32_t> stretch_times(uint32_t from, uint32_t to, int fps)
-{
-    std::vector<uint32_t> times;
-    for (uint64_t k = 0;; ++k) {
-        const uint64_t t = from + k * 1000 / uint64_t(fps);
-        if (t >= to)
-            break;
-        times.push_back(uint32_t(t));
-    }
-    return times;
-}
 
 // What --out names: PNGs in a directory or a video by its extension; anything else
 // is refused rather than guessed.
@@ -213,6 +222,24 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
     const bool stretch = p.has("from") || p.has("to");
     if (p.has("json") && !p.has("bench"))
         return std::string("--json goes with --bench");
+    if (p.has("join")) {
+        for (const Option& other : options)
+            if (p.has(other.name) && other.name != std::string("join") && other.name != std::string("out"))
+                return std::string("--join takes --out only, not --") + other.name;
+        if (o.output != Output::video)
+            return "--join needs --out " + video_names();
+        o.mode = Mode::join;
+        return std::nullopt;
+    }
+    if (p.has("part")) {
+        for (const char* name : {"at", "bench", "stats"})
+            if (p.has(name))
+                return std::string("--part renders a stretch into a video, not --") + name;
+        if (!p.has("from") || !p.has("to"))
+            return std::string("--part needs the whole stretch's --from and --to");
+        if (o.output != Output::pngs)
+            return std::string("--part writes its video and manifest into a directory: give --out DIR/");
+    }
     if (p.has("bench")) {
         for (const char* name : {"at", "out", "stats", "timing", "crf", "preset", "lossless", "size"})
             if (p.has(name))
@@ -244,6 +271,26 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
     return std::nullopt;
 }
 
+// --part: the part's frames of the whole stretch, and its video in the directory
+// --out names.
+std::optional<std::string> read_part(const command_line::Parsed& p, const Stretch& stretch, Options& o)
+{
+    const std::string text = p.value("part");
+    const uint64_t frames = frame_count(stretch);
+    o.part = parse_part(text);
+    if (!o.part)
+        return "--part takes K/N, 0 <= K < N, not '" + text + "'";
+    if (o.part->n > frames)
+        return "--part " + text + ": the stretch has " + std::to_string(frames) + " frames, so at most " +
+               std::to_string(frames) + " parts";
+    o.times = frame_times(stretch, part_frames(frames, *o.part));
+    o.part_dir = o.out;
+    o.out = (fs::path(o.out) / (part_name(*o.part) + part_video_extension)).string();
+    o.container = container_for(o.out);
+    o.output = Output::video;
+    return std::nullopt;
+}
+
 // The options, checked; nothing after a usage error (already reported).
 std::optional<Options> read_options(const command_line::Parsed& p)
 {
@@ -263,6 +310,10 @@ std::optional<Options> read_options(const command_line::Parsed& p)
     o.output = output.value_or(Output::none);
     if (auto e = read_mode(p, o))
         return usage(*e);
+    if (o.mode == Mode::join) {
+        o.join = p.value("join");
+        return o;
+    }
     const bool bench = o.mode == Mode::bench;
     const auto from = command_line::integer_option(program, p, "from", 0, last_show_ms, 0);
     const auto to = command_line::integer_option(program, p, "to", 0, last_show_ms, bench ? last_show_ms : 0);
@@ -284,7 +335,11 @@ std::optional<Options> read_options(const command_line::Parsed& p)
     o.from = uint32_t(*from), o.to = uint32_t(*to);
     if (o.mode != Mode::frames && o.to <= o.from)
         return usage("--to must be after --from");
-    o.times = o.mode == Mode::frames ? *at : stretch_times(o.from, o.to, int(*fps));
+    const Stretch stretch{o.from, o.to, int(*fps)};
+    o.times = o.mode == Mode::frames ? *at : frame_times(stretch, {0, frame_count(stretch)});
+    if (p.has("part"))
+        if (auto e = read_part(p, stretch, o))
+            return usage(*e);
     o.video.width = width * o.scale, o.video.height = height * o.scale;
     if (o.fit)
         o.video.fit_width = o.fit->width, o.video.fit_height = o.fit->height;
@@ -485,7 +540,7 @@ int capture_video(const Options& o)
     if (!on_path("ffmpeg"))
         return fail("ffmpeg is not installed (Debian package ffmpeg)");
     std::string note, error;
-    const auto music = music_seconds(music_path, note, error);
+    const auto music = o.part ? std::nullopt : music_seconds(music_path, note, error); // a part is silent
     if (!error.empty())
         return fail(error);
     if (!note.empty())
@@ -512,6 +567,21 @@ int capture_video(const Options& o)
                 music ? ", with music" : "");
     if (o.timing)
         timing.print(o.times.size(), o.video.fps, "ffmpeg", encoder.encoder_cpu_seconds());
+    return 0;
+}
+
+// --part: the part's video, and then its manifest beside it.
+int capture_part(const Options& o)
+{
+    if (auto e = prepare_part(o.part_dir, *o.part))
+        return fail(*e);
+    if (const int status = capture_video(o))
+        return status;
+    const std::string size = o.fit ? std::to_string(o.fit->width) + "x" + std::to_string(o.fit->height) : "drawn";
+    const VideoSettings& v = o.video;
+    const PartSettings settings{HALVEKIN_VERSION, {o.from, o.to, v.fps}, o.scale, size, v.crf, v.preset, v.lossless};
+    if (auto e = write_part_manifest(o.part_dir, settings, *o.part))
+        return fail(*e);
     return 0;
 }
 
@@ -588,9 +658,15 @@ int run(int argc, char** argv)
     if (!o)
         return command_line::usage_status;
     catch_ending_signals(); // every mode stops between frames
+    if (o->mode == Mode::join) {
+        const auto e = join_parts(program.name, o->join, o->out, *o->container, interrupted);
+        return e ? fail(*e) : 0;
+    }
     render_scale = o->scale;
     int status;
-    if (o->mode == Mode::bench)
+    if (o->part)
+        status = capture_part(*o);
+    else if (o->mode == Mode::bench)
         status = bench(*o);
     else if (o->output == Output::video)
         status = capture_video(*o);

@@ -165,6 +165,14 @@ std::optional<double> music_seconds(const std::string& path, std::string& note, 
     return seconds;
 }
 
+std::vector<std::string> music_arguments(uint32_t from_ms, double video_seconds, double music_seconds,
+                                         const std::string& music_path)
+{
+    // The music starts with the show and loops: video time 0 is show time from_ms.
+    return {"-stream_loop", "-1", "-ss", decimals(std::fmod(from_ms / 1000.0, music_seconds)), "-i", music_path,
+            "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k", "-t", std::to_string(video_seconds)};
+}
+
 std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, const Container& c, std::optional<double> music,
                                           const std::string& music_path, const std::string& target)
 {
@@ -172,11 +180,8 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, const Containe
                                      "-s", std::to_string(s.width) + "x" + std::to_string(s.height),
                                      "-framerate", std::to_string(s.fps), "-i", "-"};
     if (music) {
-        // The music starts with the show and loops: video time 0 is show time from_ms.
-        const double video_seconds = double(s.frames) / s.fps;
-        args.insert(args.end(), {"-stream_loop", "-1", "-ss", decimals(std::fmod(s.from_ms / 1000.0, *music)), "-i",
-                                 music_path, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k", "-t",
-                                 std::to_string(video_seconds)});
+        const auto under = music_arguments(s.from_ms, double(s.frames) / s.fps, *music, music_path);
+        args.insert(args.end(), under.begin(), under.end());
     }
     if (s.fit_width) // ffmpeg's scaler, aspect kept; even sizes, as 4:2:0 chroma needs
         args.insert(args.end(), {"-vf", "scale=" + std::to_string(s.fit_width) + ":" + std::to_string(s.fit_height) +
@@ -202,10 +207,7 @@ std::optional<std::string> VideoEncoder::start(const std::string& out, const Vid
     if (auto e = open_output(out, output_))
         return e;
     const std::string target = output_.temporary.empty() ? output_.path : output_.temporary;
-    if (FILE* log = std::tmpfile()) {
-        log_fd_ = fcntl(fileno(log), F_DUPFD_CLOEXEC, 0);
-        std::fclose(log);
-    }
+    log_fd_ = temporary_log();
     ChildOptions options;
     options.pipe_stdin = true;
     options.stderr_fd = log_fd_;
@@ -261,17 +263,29 @@ void VideoEncoder::write_frames()
     }
 }
 
-// ffmpeg at -loglevel error says nothing unless something failed, and some
-// failures (a write refused when the trailer is written) still end with status 0:
-// what it said counts as much as its status.
-std::optional<std::string> VideoEncoder::ffmpeg_error(int status)
+int temporary_log()
 {
-    const std::string said = log_fd_ >= 0 ? last_line(log_fd_) : "";
-    if (status == 0 && said.empty() && !broken_)
+    int fd = -1;
+    if (FILE* log = std::tmpfile()) {
+        fd = fcntl(fileno(log), F_DUPFD_CLOEXEC, 0);
+        std::fclose(log);
+    }
+    return fd;
+}
+
+std::optional<std::string> ffmpeg_failure(const std::string& path, int status, int log_fd, bool broken)
+{
+    const std::string said = log_fd >= 0 ? last_line(log_fd) : "";
+    if (status == 0 && said.empty() && !broken)
         return std::nullopt;
     const std::string how = status > 128 ? "ended by signal " + std::to_string(status - 128)
                                          : "failed with status " + std::to_string(status);
-    return "cannot write " + output_.path + ": ffmpeg " + (said.empty() ? how : "said: " + said);
+    return "cannot write " + path + ": ffmpeg " + (said.empty() ? how : "said: " + said);
+}
+
+std::optional<std::string> VideoEncoder::ffmpeg_error(int status)
+{
+    return ffmpeg_failure(output_.path, status, log_fd_, broken_);
 }
 
 std::optional<std::string> VideoEncoder::finish(const std::atomic<bool>& stop)

@@ -54,6 +54,21 @@ bool on_path(const std::string& program);
 // when the music is there but cannot be measured for want of ffprobe.
 std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error);
 
+// The music laid under a video of video_seconds whose time 0 is show time from_ms:
+// ffmpeg's arguments for its second input, after the video's, and its mapping.
+std::vector<std::string> music_arguments(uint32_t from_ms, double video_seconds, double music_seconds,
+                                         const std::string& music_path);
+
+// An unnamed temporary file for a child's standard error (close-on-exec), or -1.
+int temporary_log();
+
+// Why ffmpeg failed to write path, from its exit status and the last line it wrote
+// to log_fd (-1: none kept); nothing when it succeeded. ffmpeg at -loglevel error
+// says nothing unless something failed, and some failures (a write refused when
+// the trailer is written) still end with status 0: what it said counts as much as
+// its status. broken: it stopped reading its input.
+std::optional<std::string> ffmpeg_failure(const std::string& path, int status, int log_fd, bool broken = false);
+
 // ffmpeg's whole command line, writing target.
 std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, const Container& c, std::optional<double> music,
                                           const std::string& music_path, const std::string& target);

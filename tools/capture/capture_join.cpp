@@ -1,0 +1,330 @@
+#include "capture/capture_join.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_parts.h"
+#include "capture/video_output.h"
+#include "child_process.h"
+#include "host/music_search.h"
+#include "output_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Part {
+    PartManifest manifest;
+    fs::path manifest_path, video_path;
+};
+
+std::string part_label(PartIndex p)
+{
+    return "part " + std::to_string(p.k) + " of " + std::to_string(p.n);
+}
+
+bool starts_with(const std::string& s, const std::string& head)
+{
+    return s.rfind(head, 0) == 0;
+}
+
+bool ends_with(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::optional<std::string> read_text(const fs::path& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in)
+        return "cannot read " + path.string();
+    text = bytes.str();
+    return std::nullopt;
+}
+
+// Every manifest in dir, each holding the part its name says, and the names of the
+// parts' videos there.
+std::optional<std::string> scan_parts(const fs::path& dir, std::vector<Part>& parts, std::vector<std::string>& videos)
+{
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return "cannot join " + dir.string() + ": not a directory";
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!starts_with(name, "part-"))
+            continue;
+        if (ends_with(name, part_video_extension))
+            videos.push_back(name);
+        if (!ends_with(name, manifest_extension))
+            continue;
+        std::string text, why;
+        if (auto e = read_text(it->path(), text))
+            return e;
+        const auto m = parse_manifest(text, why);
+        if (!m)
+            return it->path().string() + ": " + why;
+        if (name != part_name(m->part) + manifest_extension || m->video != part_name(m->part) + part_video_extension)
+            return it->path().string() + " holds " + part_label(m->part) + " under another name: a copy?";
+        parts.push_back({*m, it->path(), dir / m->video});
+    }
+    if (ec)
+        return "cannot read " + dir.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+// The parts in dir, in order: one N among them, and every video there with its
+// manifest (one without is unfinished, or of another split).
+std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& parts)
+{
+    std::vector<std::string> videos;
+    if (auto e = scan_parts(dir, parts, videos))
+        return e;
+    if (parts.empty())
+        return "no part manifests (part-K-of-N.manifest) in " + dir.string();
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
+        return std::pair(a.manifest.part.n, a.manifest.part.k) < std::pair(b.manifest.part.n, b.manifest.part.k);
+    });
+    const uint64_t n = parts.front().manifest.part.n;
+    for (const Part& p : parts)
+        if (p.manifest.part.n != n)
+            return "parts of a split into " + std::to_string(n) + " and into " + std::to_string(p.manifest.part.n) +
+                   " in " + dir.string() + ": join one split at a time";
+    for (const std::string& video : videos)
+        if (std::none_of(parts.begin(), parts.end(), [&](const Part& p) { return p.manifest.video == video; }))
+            return (dir / video).string() + " has no manifest: an unfinished part, or one of another split";
+    return std::nullopt;
+}
+
+// Each part of 0 ... N-1 present, of the same capture and version, holding the
+// frames its index gives, one after the other up to the stretch's last.
+std::optional<std::string> check_parts(const std::vector<Part>& parts, const Container& c)
+{
+    const PartSettings& settings = parts.front().manifest.settings;
+    const uint64_t n = parts.front().manifest.part.n, frames = frame_count(settings.stretch);
+    for (const Part& p : parts)
+        if (auto d = settings_difference(p.manifest.settings, settings))
+            return part_label(p.manifest.part) + " is of another capture than " +
+                   part_label(parts.front().manifest.part) + ": " + *d;
+    if (settings.lossless && c.lossless_h264)
+        return "the parts are lossless FFV1, which " + std::string(c.extension) + " does not hold: join into FILE.mkv";
+    uint64_t next = 0; // the first frame the next part must hold
+    for (uint64_t k = 0; k < n; ++k) {
+        if (k >= parts.size() || parts[k].manifest.part.k != k)
+            return part_label({k, n}) + " is missing: no " + part_name({k, n}) + manifest_extension;
+        const FrameRange held = parts[k].manifest.frames, due = part_frames(frames, {k, n});
+        if (held.first != next)
+            return part_label({k, n}) + " starts at frame " + std::to_string(held.first) + ", not at " +
+                   std::to_string(next) + " after the part before it";
+        if (held.count != due.count)
+            return part_label({k, n}) + " holds " + std::to_string(held.count) + " frames, not the " +
+                   std::to_string(due.count) + " of its share";
+        next += held.count;
+    }
+    if (next != frames)
+        return "the parts hold " + std::to_string(next) + " frames, not the stretch's " + std::to_string(frames);
+    return std::nullopt;
+}
+
+// ffprobe's "key=value" lines for args, or nothing with why.
+std::optional<std::map<std::string, std::string>> probe(const std::vector<std::string>& args, std::string& why)
+{
+    std::string output;
+    const auto status = run_child(args, output, why);
+    if (!status)
+        return std::nullopt;
+    std::map<std::string, std::string> values;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+    if (*status != 0 || values.empty()) {
+        why = "ffprobe cannot read it";
+        return std::nullopt;
+    }
+    return values;
+}
+
+// What must be the same in every part for their streams to be copied one after the
+// other: the stream's codec, picture and headers (x264's parameter sets, FFV1's
+// configuration); and each part alone in its file, its frame count as its manifest
+// says, starting on a keyframe.
+constexpr const char* stream_entries[] = {"codec_name", "profile", "width", "height", "pix_fmt", "r_frame_rate",
+                                          "extradata_hash"};
+
+std::optional<std::string> check_streams(const std::vector<Part>& parts)
+{
+    std::map<std::string, std::string> first_stream;
+    for (const Part& p : parts) {
+        const std::string label = part_label(p.manifest.part) + " (" + p.video_path.string() + ")";
+        std::error_code ec;
+        if (!fs::is_regular_file(p.video_path, ec))
+            return label + ": the video is missing";
+        std::string why;
+        auto stream = probe({"ffprobe", "-v", "error", "-show_data_hash", "MD5", "-count_packets",
+                                   "-show_entries",
+                                   "stream=codec_type,codec_name,profile,width,height,pix_fmt,r_frame_rate,"
+                                   "extradata_hash,nb_read_packets:format=nb_streams",
+                                   "-of", "default=noprint_wrappers=1", p.video_path.string()},
+                                  why);
+        auto first_packet = probe({"ffprobe", "-v", "error", "-select_streams", "v", "-read_intervals", "%+#1",
+                                         "-show_entries", "packet=flags", "-of", "default=noprint_wrappers=1",
+                                         p.video_path.string()},
+                                        why);
+        if (!stream || !first_packet)
+            return label + ": " + why;
+        const std::string codec = p.manifest.settings.lossless ? "ffv1" : "h264";
+        if ((*stream)["nb_streams"] != "1" || (*stream)["codec_type"] != "video" || (*stream)["codec_name"] != codec)
+            return label + ": not one " + codec + " video stream alone";
+        if ((*stream)["nb_read_packets"] != std::to_string(p.manifest.frames.count))
+            return label + ": " + (*stream)["nb_read_packets"] + " frames, not the " +
+                   std::to_string(p.manifest.frames.count) + " of its manifest";
+        if ((*first_packet)["flags"].empty() || (*first_packet)["flags"][0] != 'K')
+            return label + ": its first frame is not a keyframe";
+        if (first_stream.empty())
+            first_stream = *stream;
+        for (const char* key : stream_entries)
+            if ((*stream)[key] != first_stream[key])
+                return label + ": its " + key + " " + (*stream)[key] + " is not the first part's " + first_stream[key];
+    }
+    return std::nullopt;
+}
+
+// A path quoted for a concat list: inside single quotes, a quote closed, escaped
+// and opened again.
+std::string concat_quoted(const std::string& path)
+{
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The concat demuxer's list: each part's exact length given, so that the parts'
+// timestamps follow on without the rounding of each file's own duration adding
+// up over the seams.
+std::string concat_list(const std::vector<Part>& parts)
+{
+    std::string list = "ffconcat version 1.0\n";
+    for (const Part& p : parts) {
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "%.6f", double(p.manifest.frames.count) / p.manifest.settings.stretch.fps);
+        list += "file " + concat_quoted(fs::absolute(p.video_path).string()) + "\nduration " + duration + "\n";
+    }
+    return list;
+}
+
+// A temporary file holding text, removed when this goes.
+struct TemporaryText {
+    std::string path;
+    explicit TemporaryText(const std::string& text)
+    {
+        std::string name = (fs::temp_directory_path() / "halvekin-join-XXXXXX").string();
+        const int fd = mkstemp(name.data());
+        if (fd < 0)
+            return;
+        const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+        close(fd);
+        if (written)
+            path = name;
+        else
+            unlink(name.c_str());
+    }
+    ~TemporaryText()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+    }
+    TemporaryText(const TemporaryText&) = delete;
+    TemporaryText& operator=(const TemporaryText&) = delete;
+};
+
+// Runs ffmpeg with args into out's temporary and puts it in place; ends ffmpeg on stop.
+std::optional<std::string> run_ffmpeg(std::vector<std::string> args, OutputFile& out, const std::atomic<bool>& stop)
+{
+    args.push_back(out.temporary.empty() ? out.path : out.temporary);
+    ChildOptions options;
+    options.stderr_fd = temporary_log();
+    ChildProcess child;
+    auto error = start_child(args, options, child);
+    std::optional<int> status;
+    while (!error && !(status = poll_child(child))) {
+        if (stop)
+            kill(child.pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!error)
+        error = stop ? std::optional<std::string>("interrupted; nothing was written") : ffmpeg_failure(out.path, *status, options.stderr_fd);
+    if (options.stderr_fd >= 0)
+        close(options.stderr_fd);
+    if (!error)
+        error = commit_output(out);
+    abandon_output(out);
+    return error;
+}
+
+} // namespace
+
+std::optional<std::string> join_parts(const char* program, const std::string& dir, const std::string& out,
+                                      const Container& c, const std::atomic<bool>& stop)
+{
+    if (auto e = probe_output(out))
+        return e;
+    for (const char* tool : {"ffmpeg", "ffprobe"})
+        if (!on_path(tool))
+            return std::string(tool) + " is not installed (Debian package ffmpeg)";
+    std::vector<Part> parts;
+    if (auto e = read_parts(dir, parts))
+        return e;
+    if (auto e = check_parts(parts, c))
+        return e;
+    if (auto e = check_streams(parts))
+        return e;
+    const PartSettings& settings = parts.front().manifest.settings;
+    const uint64_t frames = frame_count(settings.stretch);
+    std::printf("%zu parts in %s: each once, of one capture (%s, version %s), following on from frame 0 to %llu, "
+                "their frame counts and streams as their manifests say, each starting on a keyframe\n",
+                parts.size(), dir.c_str(), settings_summary(settings).c_str(), settings.version.c_str(),
+                (unsigned long long)(frames - 1));
+    const std::string music_path = find_music().value_or(music_places().front());
+    std::string note, error;
+    const auto music = music_seconds(music_path, note, error);
+    if (!error.empty())
+        return error;
+    if (!note.empty())
+        std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+    const TemporaryText list(concat_list(parts));
+    if (list.path.empty())
+        return "cannot write the list of parts in " + fs::temp_directory_path().string();
+    std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                                     list.path};
+    const double seconds = double(frames) / settings.stretch.fps;
+    if (music) {
+        const auto under = music_arguments(settings.stretch.from, seconds, *music, music_path);
+        args.insert(args.end(), under.begin(), under.end());
+    }
+    args.insert(args.end(), {"-c:v", "copy"});
+    if (c.faststart)
+        args.insert(args.end(), {"-movflags", "+faststart"});
+    args.insert(args.end(), {"-f", c.muxer});
+    OutputFile output;
+    if (auto e = open_output(out, output))
+        return e;
+    if (auto e = run_ffmpeg(args, output, stop))
+        return e;
+    std::printf("%s: %llu frames, %.2f s%s, joined from %zu parts\n", out.c_str(), (unsigned long long)frames, seconds,
+                music ? ", with music" : "", parts.size());
+    return std::nullopt;
+}
