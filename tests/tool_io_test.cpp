@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -175,6 +176,23 @@ TEST(OutputFile, AFifoIsNeverWaitedOnAndNeverTakesAPicture)
     EXPECT_TRUE(fs::is_fifo(fifo)) << "replaced";
 }
 
+// The exit status of body, run in a child process as the unprivileged user nobody
+// (3: the child could not become nobody); -1 when it did not exit.
+int as_nobody(const std::function<int()>& body)
+{
+    const passwd* nobody = getpwnam("nobody");
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(3);
+        _exit(body());
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A file the caller may not write is refused, as writing it in place would be, in
 // a directory that would let the rename replace it. As the unprivileged user
 // nobody, in a child process; root may write any file.
@@ -182,8 +200,6 @@ TEST(OutputFile, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to own the file and to become nobody";
-    const passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
     Scratch scratch;
     fs::permissions(scratch.dir, fs::perms::all);
     const fs::path target = scratch.dir / "ro.mp3";
@@ -191,18 +207,12 @@ TEST(OutputFile, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string expected = "cannot write " + target.string() + ": Permission denied";
     for (const bool probe : {false, true}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(3);
+        const int status = as_nobody([&] {
             const auto e = probe ? probe_output(target.string()) : write_whole_output(target.string(), "nobody's");
-            _exit(!e ? 1 : *e == expected ? 0 : 2);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
-            << (probe ? "probe_output" : "write_whole_output") << ": 1 accepted it, 2 gave another error";
+            return !e ? 1 : *e == expected ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << (probe ? "probe_output" : "write_whole_output")
+                             << ": 1 accepted it, 2 gave another error";
     }
     EXPECT_EQ(read_text(target), "root's");
     struct stat st {};
@@ -225,16 +235,7 @@ TEST(OutputFile, AGroupThatCannotBeKeptTakesItsPermissionsWithIt)
     const fs::path target = scratch.dir / "shared.json";
     std::ofstream(target) << "root's";
     ASSERT_EQ(chmod(target.c_str(), 0666), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-            _exit(3);
-        _exit(write_whole_output(target.string(), "nobody's") ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    ASSERT_EQ(as_nobody([&] { return write_whole_output(target.string(), "nobody's") ? 1 : 0; }), 0);
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(read_text(target), "nobody's");

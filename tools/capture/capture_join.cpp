@@ -138,66 +138,80 @@ std::optional<std::string> check_parts(const std::vector<Part>& parts, const Con
     return std::nullopt;
 }
 
-// ffprobe's "key=value" lines for args, or nothing with why.
-std::optional<std::map<std::string, std::string>> probe(const std::vector<std::string>& args, std::string& why)
+// What ffprobe says of a part's video: each key's first value, and how many times
+// each key came (a packet's keys once a packet).
+struct Probed {
+    std::map<std::string, std::string> first;
+    std::map<std::string, size_t> count;
+    std::string operator[](const std::string& key) const
+    {
+        const auto at = first.find(key);
+        return at == first.end() ? "" : at->second;
+    }
+};
+
+// The video's one probe: every packet's flags (their count is the frame count,
+// without decoding a frame), the stream's parameters and the file's stream count.
+std::optional<Probed> probe_video(const fs::path& video, std::string& why)
 {
     std::string output;
-    const auto status = run_child(args, output, why);
+    const auto status = run_child({"ffprobe", "-v", "error", "-show_data_hash", "MD5", "-select_streams", "v",
+                                   "-show_entries",
+                                   "packet=flags:stream=codec_type,codec_name,profile,width,height,pix_fmt,"
+                                   "r_frame_rate,extradata_hash:format=nb_streams",
+                                   "-of", "default=noprint_wrappers=1", video.string()},
+                                  output, why);
     if (!status)
         return std::nullopt;
-    std::map<std::string, std::string> values;
+    Probed probed;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);)
-        if (const size_t eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    if (*status != 0 || values.empty()) {
+        if (const size_t eq = line.find('='); eq != std::string::npos) {
+            probed.first.emplace(line.substr(0, eq), line.substr(eq + 1));
+            ++probed.count[line.substr(0, eq)];
+        }
+    if (*status != 0 || probed.first.empty()) {
         why = "ffprobe cannot read it";
         return std::nullopt;
     }
-    return values;
+    return probed;
 }
 
 // What must be the same in every part for their streams to be copied one after the
 // other: the stream's codec, picture and headers (x264's parameter sets, FFV1's
-// configuration); and each part alone in its file, its frame count as its manifest
-// says, starting on a keyframe.
+// configuration).
 constexpr const char* stream_entries[] = {"codec_name", "profile", "width", "height", "pix_fmt", "r_frame_rate",
                                           "extradata_hash"};
 
+// Each part's video alone in its file, of the codec its settings give, holding the
+// frames its manifest says from a keyframe on, with the first part's stream.
 std::optional<std::string> check_streams(const std::vector<Part>& parts)
 {
-    std::map<std::string, std::string> first_stream;
+    std::optional<Probed> first;
     for (const Part& p : parts) {
         const std::string label = part_label(p.manifest.part) + " (" + p.video_path.string() + ")";
         std::error_code ec;
         if (!fs::is_regular_file(p.video_path, ec))
             return label + ": the video is missing";
         std::string why;
-        auto stream = probe({"ffprobe", "-v", "error", "-show_data_hash", "MD5", "-count_packets",
-                                   "-show_entries",
-                                   "stream=codec_type,codec_name,profile,width,height,pix_fmt,r_frame_rate,"
-                                   "extradata_hash,nb_read_packets:format=nb_streams",
-                                   "-of", "default=noprint_wrappers=1", p.video_path.string()},
-                                  why);
-        auto first_packet = probe({"ffprobe", "-v", "error", "-select_streams", "v", "-read_intervals", "%+#1",
-                                         "-show_entries", "packet=flags", "-of", "default=noprint_wrappers=1",
-                                         p.video_path.string()},
-                                        why);
-        if (!stream || !first_packet)
+        const auto probed = probe_video(p.video_path, why);
+        if (!probed)
             return label + ": " + why;
+        const Probed& v = *probed;
         const std::string codec = p.manifest.settings.lossless ? "ffv1" : "h264";
-        if ((*stream)["nb_streams"] != "1" || (*stream)["codec_type"] != "video" || (*stream)["codec_name"] != codec)
+        const std::string frames = std::to_string(v.count.count("flags") ? v.count.at("flags") : 0);
+        if (v["nb_streams"] != "1" || v["codec_type"] != "video" || v["codec_name"] != codec)
             return label + ": not one " + codec + " video stream alone";
-        if ((*stream)["nb_read_packets"] != std::to_string(p.manifest.frames.count))
-            return label + ": " + (*stream)["nb_read_packets"] + " frames, not the " +
-                   std::to_string(p.manifest.frames.count) + " of its manifest";
-        if ((*first_packet)["flags"].empty() || (*first_packet)["flags"][0] != 'K')
+        if (frames != std::to_string(p.manifest.frames.count))
+            return label + ": " + frames + " frames, not the " + std::to_string(p.manifest.frames.count) +
+                   " of its manifest";
+        if (v["flags"].empty() || v["flags"][0] != 'K')
             return label + ": its first frame is not a keyframe";
-        if (first_stream.empty())
-            first_stream = *stream;
+        if (!first)
+            first = v;
         for (const char* key : stream_entries)
-            if ((*stream)[key] != first_stream[key])
-                return label + ": its " + key + " " + (*stream)[key] + " is not the first part's " + first_stream[key];
+            if (v[key] != (*first)[key])
+                return label + ": its " + key + " " + v[key] + " is not the first part's " + (*first)[key];
     }
     return std::nullopt;
 }
