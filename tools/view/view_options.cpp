@@ -2,10 +2,9 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <algorithm>
 
+#include "command_line.h"
 #include "show/timeline.h"
 #include "state/frame_state.h"
 
@@ -53,15 +52,14 @@ constexpr option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole decimal number from low to high, all of text.
+// A whole decimal number from low to high, all of text, read as every program of
+// the show reads its numbers.
 std::optional<uint32_t> parse_number(const char* text, long low, long high)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (!text[0] || *end || errno || v < low || v > high)
+    const auto v = command_line::whole_number(text, low, high);
+    if (!v)
         return std::nullopt;
-    return uint32_t(v);
+    return uint32_t(*v);
 }
 
 std::string quoted(const char* text)
