@@ -182,7 +182,7 @@ package_windows() {
 }
 
 # build-web/: the show compiled by emscripten beside its page, the content packed
-# into halvekin.data and the music, from the Linux build's content and music; and
+# into halvekin.data.gz and the music, from the Linux build's content and music; and
 # a zip of it. emcc runs on Node and takes its modules from NODE_PATH,
 # which a Node installed apart from Debian's does not point at Debian's. The zip is
 # build-emscripten/halvekin-web.zip, outside the folder it holds.
@@ -193,19 +193,23 @@ build_web() {
     cmake --build build-emscripten --parallel "$jobs"
     rm -f build-emscripten/halvekin-web.zip.part
     (cd build-web && zip -q -X ../build-emscripten/halvekin-web.zip.part index.html page.js halvekin.js halvekin.wasm \
-        halvekin.data music.mp3)
+        halvekin.data.gz music.mp3)
     mv build-emscripten/halvekin-web.zip.part build-emscripten/halvekin-web.zip
 }
 
 # The page in headless Chromium (tests/web/): its frames against the offscreen
-# renderer's, playing with the music, and its faults. Needs the normal build.
+# renderer's (at render scale 1, and a few at 2), playing with the music, the
+# screens it meets, and its faults. Needs the normal build.
 run_web_tests() (
     build_web
     cd tests/web
     npm ci --no-audit --no-fund --loglevel=error
     status=0
     node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames || status=1
+    node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames-2x --scale 2 \
+        16001,26500,89000,234000,265000 || status=1
     node play_test.mjs ../../build-web || status=1
+    node screen_test.mjs ../../build-web ../../build-emscripten/web-screens || status=1
     node faults_test.mjs ../../build-web || status=1
     exit $status
 )

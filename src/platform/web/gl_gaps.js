@@ -274,7 +274,10 @@ mergeInto(LibraryManager.library, {
   // Uploads: WebGL 1 wants the internal format to be the source format and has no
   // BGR or BGRA, which are turned into RGB and RGBA here. Bytes only, as the show
   // uploads; rows are packed (every width the show uploads keeps 4-byte rows).
+  // While the show loads, the page may take its turn after an upload.
+  glTexImage2D__deps: ['$halvekinTurns'],
   glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
+    if (halvekinTurns.resuming()) return;
     var channels = {0x1907: 3, 0x80E0: 3, 0x1908: 4, 0x80E1: 4, 0x1909: 1, 0x190A: 2}[format];
     var data = null;
     if (pixels) {
@@ -292,5 +295,6 @@ mergeInto(LibraryManager.library, {
       format = format == 0x80E0 ? 0x1907 : 0x1908;
     }
     GLctx.texImage2D(target, level, format, width, height, border, format, type, data);
+    halvekinTurns.give();
   },
 });

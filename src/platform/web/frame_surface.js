@@ -1,0 +1,156 @@
+// The frame the show draws, kept apart from the canvas: a framebuffer object of
+// 800N × 600N pixels at the render scale N (an RGB texture, as opaque as the canvas,
+// and a 16-bit depth buffer, as the show's pixel format asks), which every swap
+// scales into the canvas with its aspect kept, black around it. The canvas's
+// own buffer is the page's: its size follows the size the canvas is shown at in
+// device pixels (page.js), so the browser never scales the picture again.
+// Linked with --js-library; platform_web.cpp and page_services.js use it.
+//
+// Between swaps the framebuffer object is bound and the viewport is the show's;
+// the scaling draws with its own program and vertex array and leaves every other
+// piece of WebGL state as it found it, so the emulation never notices it.
+
+mergeInto(LibraryManager.library, {
+  $halvekinFrameSurface: {
+    scale: 0,
+    framebuffer: null,
+    colour: null,
+    depth: null,
+    program: null,
+    vertexArray: null,
+    vertexArrays: null, // OES_vertex_array_object
+    quad: null,
+
+    width: function() { return 800 * halvekinFrameSurface.scale; },
+    height: function() { return 600 * halvekinFrameSurface.scale; },
+
+    // Makes the surface at scale n, or gives it that scale; it is bound after.
+    // Every pixel of a new size starts black.
+    use: function(n) {
+      var s = halvekinFrameSurface;
+      var gl = GLctx;
+      if (!s.framebuffer) {
+        s.framebuffer = gl.createFramebuffer();
+        s.colour = gl.createTexture();
+        s.depth = gl.createRenderbuffer();
+        s.makeScaling();
+      }
+      if (n != s.scale) {
+        s.scale = n;
+        var unit = gl.getParameter(gl.ACTIVE_TEXTURE);
+        gl.activeTexture(gl.TEXTURE0 + s.spareUnit());
+        gl.bindTexture(gl.TEXTURE_2D, s.colour);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB, s.width(), s.height(), 0, gl.RGB, gl.UNSIGNED_BYTE, null);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+        gl.bindTexture(gl.TEXTURE_2D, null);
+        gl.activeTexture(unit);
+        var renderbuffer = gl.getParameter(gl.RENDERBUFFER_BINDING);
+        gl.bindRenderbuffer(gl.RENDERBUFFER, s.depth);
+        gl.renderbufferStorage(gl.RENDERBUFFER, gl.DEPTH_COMPONENT16, s.width(), s.height());
+        gl.bindRenderbuffer(gl.RENDERBUFFER, renderbuffer);
+        gl.bindFramebuffer(gl.FRAMEBUFFER, s.framebuffer);
+        gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, s.colour, 0);
+        gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.DEPTH_ATTACHMENT, gl.RENDERBUFFER, s.depth);
+      }
+      gl.bindFramebuffer(gl.FRAMEBUFFER, s.framebuffer);
+      gl.viewport(0, 0, s.width(), s.height());
+      return gl.checkFramebufferStatus(gl.FRAMEBUFFER) == gl.FRAMEBUFFER_COMPLETE;
+    },
+
+    // The last texture unit: the show uses the first two, and the surface's texture
+    // is bound there only while it is scaled into the canvas.
+    spareUnit: function() {
+      return GLctx.getParameter(GLctx.MAX_COMBINED_TEXTURE_IMAGE_UNITS) - 1;
+    },
+
+    makeScaling: function() {
+      var s = halvekinFrameSurface;
+      var gl = GLctx;
+      function shader(type, source) {
+        var made = gl.createShader(type);
+        gl.shaderSource(made, source);
+        gl.compileShader(made);
+        return made;
+      }
+      s.program = gl.createProgram();
+      gl.attachShader(s.program, shader(gl.VERTEX_SHADER,
+        'attribute vec2 corner; varying vec2 at;' +
+        'void main() { at = 0.5 * corner + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }'));
+      gl.attachShader(s.program, shader(gl.FRAGMENT_SHADER,
+        'precision mediump float; uniform sampler2D frame; varying vec2 at;' +
+        'void main() { gl_FragColor = vec4(texture2D(frame, at).rgb, 1.0); }'));
+      gl.bindAttribLocation(s.program, 0, 'corner');
+      gl.linkProgram(s.program);
+      s.vertexArrays = gl.getExtension('OES_vertex_array_object');
+      var found = gl.getParameter(s.vertexArrays.VERTEX_ARRAY_BINDING_OES);
+      var buffer = gl.getParameter(gl.ARRAY_BUFFER_BINDING);
+      s.vertexArray = s.vertexArrays.createVertexArrayOES();
+      s.vertexArrays.bindVertexArrayOES(s.vertexArray);
+      s.quad = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, s.quad);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      s.vertexArrays.bindVertexArrayOES(found);
+      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    },
+
+    // The largest rectangle of the frame's aspect inside w × h, centred: x, y, w, h.
+    fit: function(w, h) {
+      var fw = Math.min(w, Math.floor(h * 4 / 3)), fh = Math.min(h, Math.floor(w * 3 / 4));
+      return [(w - fw) >> 1, (h - fh) >> 1, fw, fh];
+    },
+
+    // The frame into the canvas's buffer, scaled with its aspect kept.
+    present: function() {
+      var s = halvekinFrameSurface;
+      var gl = GLctx;
+      var caps = [gl.BLEND, gl.CULL_FACE, gl.DEPTH_TEST, gl.SCISSOR_TEST, gl.STENCIL_TEST, gl.DITHER];
+      var found = {
+        caps: caps.map(function(cap) { return gl.isEnabled(cap); }),
+        viewport: gl.getParameter(gl.VIEWPORT),
+        clear: gl.getParameter(gl.COLOR_CLEAR_VALUE),
+        mask: gl.getParameter(gl.COLOR_WRITEMASK),
+        program: gl.getParameter(gl.CURRENT_PROGRAM),
+        unit: gl.getParameter(gl.ACTIVE_TEXTURE),
+        vertexArray: gl.getParameter(s.vertexArrays.VERTEX_ARRAY_BINDING_OES),
+      };
+      caps.forEach(function(cap) { gl.disable(cap); });
+      gl.colorMask(true, true, true, true);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+      var w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+      gl.viewport(0, 0, w, h);
+      gl.clearColor(0, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+      var place = s.fit(w, h);
+      gl.viewport(place[0], place[1], place[2], place[3]);
+      gl.useProgram(s.program);
+      gl.activeTexture(gl.TEXTURE0 + s.spareUnit());
+      var texture = gl.getParameter(gl.TEXTURE_BINDING_2D);
+      gl.bindTexture(gl.TEXTURE_2D, s.colour);
+      gl.uniform1i(gl.getUniformLocation(s.program, 'frame'), s.spareUnit());
+      s.vertexArrays.bindVertexArrayOES(s.vertexArray);
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      s.vertexArrays.bindVertexArrayOES(found.vertexArray);
+      gl.bindTexture(gl.TEXTURE_2D, texture);
+      gl.activeTexture(found.unit);
+      gl.useProgram(found.program);
+      gl.clearColor(found.clear[0], found.clear[1], found.clear[2], found.clear[3]);
+      gl.colorMask(found.mask[0], found.mask[1], found.mask[2], found.mask[3]);
+      caps.forEach(function(cap, i) { if (found.caps[i]) gl.enable(cap); });
+      gl.bindFramebuffer(gl.FRAMEBUFFER, s.framebuffer);
+      gl.viewport(found.viewport[0], found.viewport[1], found.viewport[2], found.viewport[3]);
+    },
+
+    // The frame as drawn, RGBA bottom row first, width() × height() pixels.
+    read: function() {
+      var pixels = new Uint8Array(halvekinFrameSurface.width() * halvekinFrameSurface.height() * 4);
+      GLctx.readPixels(0, 0, halvekinFrameSurface.width(), halvekinFrameSurface.height(), GLctx.RGBA,
+                       GLctx.UNSIGNED_BYTE, pixels);
+      return pixels;
+    },
+  },
+});
