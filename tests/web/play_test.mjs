@@ -47,15 +47,15 @@ async function clickToFirstFrame(browser, url) {
   await page.click('#start');
   const first = await waitFor('the first frame of the show', page, 180000,
     (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : s.frames > 0 && s);
-  const bytes = [...log.bytes].filter(([url]) => !/music\.mp3$/.test(url));
+  const bytes = [...log.bytes].filter(([url]) => /^http/.test(url) && !/music\.mp3$/.test(url));
   const total = bytes.reduce((sum, [, n]) => sum + n, 0);
   const tasks = await page.evaluate((from, to) => window.longTasks.filter((t) => t.start + t.ms >= from && t.start <= to),
     first.clickedAt, first.firstFrameAt);
   const longest = tasks.reduce((worst, t) => Math.max(worst, t.ms), 0);
   const painted = await page.evaluate(() => window.paintedAfterClick);
   console.log(`     render scale ${first.renderScale}: click to first frame ` +
-    `${((first.firstFrameAt - first.clickedAt) / 1000).toFixed(2)} s (page shown to click ` +
-    `${(first.clickedAt / 1000).toFixed(2)} s, downloads done ${(first.downloadedAt / 1000).toFixed(2)} s), ` +
+    `${((first.firstFrameAt - first.clickedAt) / 1000).toFixed(2)} s (after navigation: downloads done ` +
+    `${(first.downloadedAt / 1000).toFixed(2)} s, the click ${(first.clickedAt / 1000).toFixed(2)} s), ` +
     `painted ${painted === undefined ? '?' : painted.toFixed(0)} ms after the click, longest task ` +
     `${longest.toFixed(0)} ms (${tasks.length} over 50 ms), ${(total / 1e6).toFixed(2)} MB transferred ` +
     `(${bytes.map(([u, n]) => `${u.replace(/.*\//, '') || 'index.html'} ${(n / 1e6).toFixed(2)}`).join(', ')})`);

@@ -8,11 +8,19 @@
 //
 // Between swaps the framebuffer object is bound and the viewport is the show's;
 // the scaling draws with its own program and vertex array and leaves every other
-// piece of WebGL state as it found it, so the emulation never notices it.
+// piece of WebGL state as it found it, so the emulation never notices it. It asks
+// WebGL only for what the browser keeps on its side (switches and bindings):
+// the viewport is kept here as the show sets it, since asking for it would wait
+// for the GPU process to finish the frame, and the scaling clears nothing (nor
+// masks a colour: the show never does).
 
 mergeInto(LibraryManager.library, {
+  $halvekinFrameSurface__deps: ['glViewport'],
+  $halvekinFrameSurface__postset: 'halvekinFrameSurface.keepViewport();',
   $halvekinFrameSurface: {
     scale: 0,
+    viewport: [0, 0, 0, 0], // the show's, as it last set it
+    placeLocation: null,
     framebuffer: null,
     colour: null,
     depth: null,
@@ -20,6 +28,14 @@ mergeInto(LibraryManager.library, {
     vertexArray: null,
     vertexArrays: null, // OES_vertex_array_object
     quad: null,
+
+    keepViewport: function() {
+      var viewport = _glViewport;
+      _glViewport = _emscripten_glViewport = function(x, y, w, h) {
+        halvekinFrameSurface.viewport = [x, y, w, h];
+        viewport(x, y, w, h);
+      };
+    },
 
     width: function() { return 800 * halvekinFrameSurface.scale; },
     height: function() { return 600 * halvekinFrameSurface.scale; },
@@ -56,7 +72,7 @@ mergeInto(LibraryManager.library, {
         gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.DEPTH_ATTACHMENT, gl.RENDERBUFFER, s.depth);
       }
       gl.bindFramebuffer(gl.FRAMEBUFFER, s.framebuffer);
-      gl.viewport(0, 0, s.width(), s.height());
+      _glViewport(0, 0, s.width(), s.height());
       return gl.checkFramebufferStatus(gl.FRAMEBUFFER) == gl.FRAMEBUFFER_COMPLETE;
     },
 
@@ -76,14 +92,22 @@ mergeInto(LibraryManager.library, {
         return made;
       }
       s.program = gl.createProgram();
+      // The whole canvas: the frame where place (x, y, w, h in the canvas's
+      // pixels) puts it, black around it.
       gl.attachShader(s.program, shader(gl.VERTEX_SHADER,
-        'attribute vec2 corner; varying vec2 at;' +
-        'void main() { at = 0.5 * corner + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }'));
+        'attribute vec2 corner; void main() { gl_Position = vec4(corner, 0.0, 1.0); }'));
       gl.attachShader(s.program, shader(gl.FRAGMENT_SHADER,
-        'precision mediump float; uniform sampler2D frame; varying vec2 at;' +
-        'void main() { gl_FragColor = vec4(texture2D(frame, at).rgb, 1.0); }'));
+        'precision highp float; uniform sampler2D frame; uniform vec4 place;' +
+        'void main() { vec2 at = (gl_FragCoord.xy - place.xy) / place.zw;' +
+        '  bool inside = all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)));' +
+        '  gl_FragColor = inside ? vec4(texture2D(frame, at).rgb, 1.0) : vec4(0.0, 0.0, 0.0, 1.0); }'));
       gl.bindAttribLocation(s.program, 0, 'corner');
       gl.linkProgram(s.program);
+      var program = gl.getParameter(gl.CURRENT_PROGRAM);
+      gl.useProgram(s.program);
+      gl.uniform1i(gl.getUniformLocation(s.program, 'frame'), s.spareUnit());
+      s.placeLocation = gl.getUniformLocation(s.program, 'place');
+      gl.useProgram(program);
       s.vertexArrays = gl.getExtension('OES_vertex_array_object');
       var found = gl.getParameter(s.vertexArrays.VERTEX_ARRAY_BINDING_OES);
       var buffer = gl.getParameter(gl.ARRAY_BUFFER_BINDING);
@@ -111,38 +135,29 @@ mergeInto(LibraryManager.library, {
       var caps = [gl.BLEND, gl.CULL_FACE, gl.DEPTH_TEST, gl.SCISSOR_TEST, gl.STENCIL_TEST, gl.DITHER];
       var found = {
         caps: caps.map(function(cap) { return gl.isEnabled(cap); }),
-        viewport: gl.getParameter(gl.VIEWPORT),
-        clear: gl.getParameter(gl.COLOR_CLEAR_VALUE),
-        mask: gl.getParameter(gl.COLOR_WRITEMASK),
         program: gl.getParameter(gl.CURRENT_PROGRAM),
         unit: gl.getParameter(gl.ACTIVE_TEXTURE),
         vertexArray: gl.getParameter(s.vertexArrays.VERTEX_ARRAY_BINDING_OES),
       };
       caps.forEach(function(cap) { gl.disable(cap); });
-      gl.colorMask(true, true, true, true);
       gl.bindFramebuffer(gl.FRAMEBUFFER, null);
       var w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
       gl.viewport(0, 0, w, h);
-      gl.clearColor(0, 0, 0, 1);
-      gl.clear(gl.COLOR_BUFFER_BIT);
       var place = s.fit(w, h);
-      gl.viewport(place[0], place[1], place[2], place[3]);
       gl.useProgram(s.program);
+      gl.uniform4f(s.placeLocation, place[0], place[1], place[2], place[3]);
       gl.activeTexture(gl.TEXTURE0 + s.spareUnit());
       var texture = gl.getParameter(gl.TEXTURE_BINDING_2D);
       gl.bindTexture(gl.TEXTURE_2D, s.colour);
-      gl.uniform1i(gl.getUniformLocation(s.program, 'frame'), s.spareUnit());
       s.vertexArrays.bindVertexArrayOES(s.vertexArray);
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       s.vertexArrays.bindVertexArrayOES(found.vertexArray);
       gl.bindTexture(gl.TEXTURE_2D, texture);
       gl.activeTexture(found.unit);
       gl.useProgram(found.program);
-      gl.clearColor(found.clear[0], found.clear[1], found.clear[2], found.clear[3]);
-      gl.colorMask(found.mask[0], found.mask[1], found.mask[2], found.mask[3]);
       caps.forEach(function(cap, i) { if (found.caps[i]) gl.enable(cap); });
       gl.bindFramebuffer(gl.FRAMEBUFFER, s.framebuffer);
-      gl.viewport(found.viewport[0], found.viewport[1], found.viewport[2], found.viewport[3]);
+      gl.viewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     },
 
     // The frame as drawn, RGBA bottom row first, width() × height() pixels.

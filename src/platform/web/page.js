@@ -455,6 +455,17 @@
     }
   }
 
+  // The WebGL context the show's EGL takes (a canvas has one): making it holds the
+  // page for a few hundred milliseconds at once, which is spent here, right after
+  // the prompt is painted and while the rest downloads, rather than after the
+  // click. Opaque, as the show's pixel format asks; no depth, as the show draws
+  // into its frame surface, which has its own.
+  function makeContext() {
+    if (!canvas.getContext('webgl', {alpha: false, depth: false, stencil: false, antialias: false}))
+      fail('This browser gives the page no WebGL: the show cannot be drawn.');
+  }
+
   showPrompt();
+  requestAnimationFrame(() => setTimeout(makeContext));
   load().catch((e) => fail(e.message));
 })();

@@ -6,11 +6,14 @@
 //
 // Turns. The page starts the show as soon as its data and program are in, before
 // the click; until the show opens its music (the click came by then) the show
-// hands the browser the thread at least every turnMs of its own work: at the end
-// of every frame it draws (the rehearsal's among them, glFinish) and of every
-// texture upload (glTexImage2D), after the drawing asked so far is done. No task
-// of the page then takes much longer than that, the page paints its progress and
-// answers its keys, and the loading picture is on the canvas.
+// hands the browser the thread at least every turnMs of its own work: after a
+// batch of primitives (glEnd), a frame (the rehearsal's, glFinish) or a texture
+// upload (glTexImage2D), once the drawing asked so far is done. The rehearsal's
+// frames make the browser's GPU process build a pipeline for every new state, and
+// a frame's worth of them would hold the page for hundreds of milliseconds when
+// waited for at once. No task of the page then takes much longer than turnMs and
+// the building of a few pipelines; the page paints its progress and answers its
+// keys, and the loading picture is on the canvas.
 //
 // The clock. Until the music is opened the ticks are the page's clock. The show
 // opens the music just before its clock starts (the page holds it there until the
@@ -79,9 +82,12 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  $halvekinTurns__deps: ['$halvekinWaitForDrawing'],
+  // After a batch of primitives, while the show loads, the browser may take its
+  // turn too (the wrapper below).
+  $halvekinTurns__deps: ['$halvekinWaitForDrawing', 'glEnd'],
+  $halvekinTurns__postset: 'halvekinTurns.wrapEnd();',
   $halvekinTurns: {
-    turnMs: 40,
+    turnMs: 20,
     loading: true, // until the show opens its music
     since: 0,      // page ms the show last took the thread back
     channel: null,
@@ -92,6 +98,16 @@ mergeInto(LibraryManager.library, {
       if (Asyncify.state !== Asyncify.State.Rewinding) return false;
       Asyncify.handleSleep(function() {});
       return true;
+    },
+
+    // glEnd is the emulation's; the wrapper is what the show calls.
+    wrapEnd: function() {
+      var emulated = _glEnd;
+      _glEnd = _emscripten_glEnd = function() {
+        if (halvekinTurns.resuming()) return;
+        emulated();
+        halvekinTurns.give();
+      };
     },
 
     // The browser's turn, once the show worked turnMs since it had the thread.

@@ -41,10 +41,11 @@ list(TRANSFORM web_libraries PREPEND "SHELL:--js-library " OUTPUT_VARIABLE web_l
 # OpenGL 1.x emulated on WebGL 1 (the core's static tables take 24 MB of the first 64 MB
 # of memory). Asyncify lets the show's own code wait for the browser: for its next
 # frame inside each swap, for the click when it opens the music, and, while it
-# loads, for the browser's turn after a frame or a texture upload. The page starts
+# loads, for the browser's turn after a batch of primitives, a frame or a texture
+# upload. The page starts
 # main once the program and the data are in, and again to play the show again.
 target_link_options(halvekin PRIVATE -sLEGACY_GL_EMULATION=1 -sMAX_WEBGL_VERSION=1 -sASYNCIFY=1
-  "SHELL:-s ASYNCIFY_IMPORTS=['halvekin_page_present_frame','halvekin_page_music_open','glFinish','glTexImage2D']"
+  "SHELL:-s ASYNCIFY_IMPORTS=['halvekin_page_present_frame','halvekin_page_music_open','glEnd','glFinish','glTexImage2D']"
   -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=0
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['callMain']" -sENVIRONMENT=web ${web_library_options})
 set_target_properties(halvekin PROPERTIES LINK_DEPENDS "${web_libraries}" RUNTIME_OUTPUT_DIRECTORY ${HALVEKIN_WEB_SITE})

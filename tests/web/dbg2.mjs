@@ -1,0 +1,14 @@
+import {launch, openPage, serve, waitFor} from './web_test_kit.mjs';
+const server = await serve('/work/wt-32/build-web');
+const {browser, close} = await launch();
+const {page, log} = await openPage(browser, server.url + (process.argv[2] || ''), async (p) => { await p.setCacheEnabled(false);
+  await p.evaluateOnNewDocument(() => { window.longTasks = []; new PerformanceObserver((l) => { for (const t of l.getEntries()) window.longTasks.push([Math.round(t.startTime), Math.round(t.duration)]); }).observe({type: 'longtask', buffered: true}); }); });
+const t0 = await page.evaluate(() => performance.now());
+await page.waitForSelector('#start:not([hidden])', {timeout: 60000});
+const t1 = await page.evaluate(() => performance.now());
+await page.click('#start');
+const t2 = await page.evaluate(() => performance.now());
+const s = await waitFor('first', page, 120000, (s) => s.frames > 0 && s);
+console.log({t0, t1, t2, clickedAt: s.clickedAt, downloadedAt: s.downloadedAt, first: s.firstFrameAt, tasks: JSON.stringify(await page.evaluate(() => window.longTasks))});
+console.log(log.console.filter(l => !/GL Driver/.test(l)).join('\n'));
+await close(); await server.close();
