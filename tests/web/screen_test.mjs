@@ -35,13 +35,17 @@ function layout(page) {
   });
 }
 
-// The canvas's buffer is its displayed size in device pixels, the show draws at scale.
-async function expectBuffer(page, what, scale) {
-  const state = await waitFor(`frames at render scale ${scale}`, page, 60000,
-    async (s) => playing(s) && s.renderScale === scale && s.frames > 0 && (await layout(page)));
-  const w = Math.round((state.right - state.left) * state.ratio), h = Math.round((state.bottom - state.top) * state.ratio);
-  if (Math.abs(state.bufferWidth - w) > 1 || Math.abs(state.bufferHeight - h) > 1)
-    throw new Error(`${what}: the canvas's buffer is ${state.bufferWidth} x ${state.bufferHeight}, shown at ${w} x ${h}`);
+// The canvas's buffer as large as the canvas is shown in device pixels, and a frame
+// presented after it became so; scale, when given, the render scale of that frame.
+async function expectBuffer(page, what, scale = null) {
+  const following = (l) => Math.abs(l.bufferWidth - Math.round((l.right - l.left) * l.ratio)) <= 1 &&
+    Math.abs(l.bufferHeight - Math.round((l.bottom - l.top) * l.ratio)) <= 1;
+  const followed = await waitFor(`the canvas's buffer to follow its size (${what})`, page, 60000,
+    async (s) => playing(s) && following(await layout(page)) && s);
+  const state = await waitFor(`a frame at render scale ${scale} (${what})`, page, 60000,
+    async (s) => playing(s) && s.frames > followed.frames && (scale === null || s.renderScale === scale) &&
+      (await layout(page)));
+  if (!following(state)) throw new Error(`${what}: the canvas's buffer changed again: ${JSON.stringify(state)}`);
   console.log(`     ${what}: buffer ${state.bufferWidth} x ${state.bufferHeight}, render scale ${scale}`);
   return state;
 }
@@ -97,6 +101,7 @@ try {
         if (l.start !== 'Tap to start') throw new Error(`the button says "${l.start}"`);
         await page.tap('#start');
         await waitFor('the show to pass 1 s', page, 180000, (s) => playing(s) && s.showMs > 1000);
+        await expectBuffer(page, 'portrait');
         await expectInside(page, 'portrait');
         if (!(await layout(page)).endShown) throw new Error('no control to end the show');
         await page.screenshot({path: path.join(outDir, 'phone-portrait.png')});
@@ -104,7 +109,7 @@ try {
                                 isLandscape: true});
         await waitFor('the canvas to follow the rotation', page, 10000,
           async () => { const r = await layout(page); return r.right - r.left > 400; });
-        await waitFor('a frame after the rotation', page, 10000, (s) => s.frames > 0);
+        await expectBuffer(page, 'landscape');
         await expectInside(page, 'landscape');
         await page.screenshot({path: path.join(outDir, 'phone-landscape.png')});
         await page.tap('#end');

@@ -113,20 +113,29 @@
     return n <= 1 ? 1 : n <= 2 ? 2 : 4;
   }
 
-  // The canvas's buffer follows the size it is shown at, in device pixels.
-  function followCanvasSize(width, height) {
-    if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
-      canvas.width = width;
-      canvas.height = height;
-    }
+  // The canvas's buffer follows the size it is shown at, in device pixels: after
+  // every change of its size or of the screen's pixel ratio, measured at the next
+  // animation frame (a change made while the observer delivers would be one more
+  // to deliver).
+  let measuring = false;
+  function followCanvasSize() {
+    if (measuring) return;
+    measuring = true;
+    requestAnimationFrame(() => {
+      measuring = false;
+      const box = canvas.getBoundingClientRect();
+      const width = Math.round(box.width * devicePixelRatio), height = Math.round(box.height * devicePixelRatio);
+      if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+    });
   }
-  new ResizeObserver((entries) => {
-    const entry = entries[entries.length - 1];
-    const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    if (box) followCanvasSize(box.inlineSize, box.blockSize);
-    else followCanvasSize(Math.round(entry.contentRect.width * devicePixelRatio),
-                          Math.round(entry.contentRect.height * devicePixelRatio));
-  }).observe(canvas);
+  new ResizeObserver(followCanvasSize).observe(canvas);
+  (function followPixelRatio() {
+    followCanvasSize();
+    matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', followPixelRatio, {once: true});
+  })();
 
   // The show's start (the click), and the show waiting for it at its music.
   let started = parameters.autostart || parameters.frameTimes !== null;
