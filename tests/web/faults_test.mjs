@@ -1,6 +1,7 @@
 // The page's faults. On a damaged copy of the site folder: the data file missing,
 // cut short or with bytes changed gives a message on the page naming it, not a
-// blank canvas or a crash; the music missing gives a silent show, said once in
+// blank canvas or a crash, whether the server sends it as it is or the browser
+// inflates it; the music missing gives a silent show, said once in
 // the console and on the page. Query values that are wrong are named on the page
 // before anything loads. Escape pressed while the show loads is dropped. A
 // server that answers no byte ranges plays the show with its music in step, and
@@ -9,6 +10,7 @@
 // node faults_test.mjs SITE_DIR
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import {copySite, launch, openPage, runChecks, serve, waitFor} from './web_test_kit.mjs';
 
@@ -53,6 +55,10 @@ const playing = (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error))
 const data = fs.readFileSync(path.join(siteDir, 'halvekin.data.gz'));
 const changed = Buffer.from(data);
 for (let at = changed.length >> 1; at < (changed.length >> 1) + 64; ++at) changed[at] ^= 0x5a;
+// A whole gzip file of the data with one byte of it changed: only the checksum tells.
+const inflated = zlib.gunzipSync(data);
+inflated[inflated.length >> 1] ^= 1;
+const otherData = zlib.gzipSync(inflated);
 
 // Each wrong value, and what the message must name.
 const wrongQueries = [
@@ -69,12 +75,20 @@ await runChecks([
   ['halvekin.data.gz missing: the page says it could not be downloaded', () => withSite(
     {damage: (dir) => replaceWith(dir, 'halvekin.data.gz', null)},
     (page) => expectMessage(page, /halvekin\.data\.gz.*could not be downloaded.*404/))],
-  ['halvekin.data.gz cut short: the page says it is incomplete', () => withSite(
-    {damage: (dir) => replaceWith(dir, 'halvekin.data.gz', data.subarray(0, data.length >> 1))},
-    (page) => expectMessage(page, /halvekin\.data\.gz.*incomplete/))],
-  ['halvekin.data.gz of the right size with bytes changed: the page says it is damaged', () => withSite(
-    {damage: (dir) => replaceWith(dir, 'halvekin.data.gz', changed)},
-    (page) => expectMessage(page, /halvekin\.data\.gz.*damaged/))],
+  ...[true, false].flatMap((ranges) => {
+    const server = ranges ? 'a server that sends it with Content-Encoding: gzip (sirv)' : 'a plain server';
+    return [
+      [`halvekin.data.gz cut short, from ${server}: the page says it is incomplete`, () => withSite(
+        {ranges, damage: (dir) => replaceWith(dir, 'halvekin.data.gz', data.subarray(0, data.length >> 1))},
+        (page) => expectMessage(page, /halvekin\.data\.gz.*incomplete/))],
+      [`halvekin.data.gz of the right size with bytes changed, from ${server}: the page says it is damaged`,
+        () => withSite({ranges, damage: (dir) => replaceWith(dir, 'halvekin.data.gz', changed)},
+          (page) => expectMessage(page, /halvekin\.data\.gz.*damaged/))],
+    ];
+  }),
+  ['halvekin.data.gz whole but of other data: the page says its checksum is not this build\'s', () => withSite(
+    {ranges: false, damage: (dir) => replaceWith(dir, 'halvekin.data.gz', otherData)},
+    (page) => expectMessage(page, /halvekin\.data\.gz.*damaged: its checksum/))],
   [`${wrongQueries.length} wrong query values: each named on the page, nothing loaded`, async () => {
     const server = await serve(siteDir);
     const {browser, close} = await launch();

@@ -281,10 +281,15 @@
       },
     });
     if (gzipped) bytes = bytes.pipeThrough(new DecompressionStream('gzip'));
-    // Fewer bytes than the file of this build has: a download cut short.
-    function cutShort() {
-      if (downloads.data < downloads.dataTotal)
-        throw new Error(`${dataFile} is incomplete: ${downloads.data} of ${downloads.dataTotal} bytes arrived.`);
+    // The file did not give the data: cut short when fewer of its bytes came than
+    // it has (as the network counted them, where the browser inflated it), else
+    // damaged.
+    function notWhole(why) {
+      const timing = performance.getEntriesByName(response.url).pop();
+      const arrived = gzipped ? downloads.data : timing ? timing.encodedBodySize : data.gzipSize;
+      if (arrived < data.gzipSize)
+        return new Error(`${dataFile} is incomplete: ${arrived} of ${data.gzipSize} bytes arrived.`);
+      return new Error(`${dataFile} is damaged: ${why}.`);
     }
     const whole = new Uint8Array(data.size);
     let received = 0;
@@ -300,13 +305,10 @@
       }
     } catch (e) {
       if (/another build/.test(e.message)) throw e;
-      cutShort();
-      throw new Error(`${dataFile} is damaged: it does not inflate (${e.message}).`);
+      throw notWhole(`it does not inflate (${e.message})`);
     }
-    cutShort();
-    if (received !== whole.length)
-      throw new Error(`${dataFile} is incomplete: it inflates to ${received} of ${whole.length} bytes.`);
-    if (crypto.subtle) { // only on https and on this machine; elsewhere gzip's own check did it
+    if (received !== whole.length) throw notWhole(`it inflates to ${received} of ${whole.length} bytes`);
+    if (crypto.subtle) { // on https and this machine; elsewhere only gzip's own check, where the page inflates
       const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', whole));
       const hex = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
       if (hex !== data.sha256) throw new Error(`${dataFile} is damaged: its checksum is not the one of this build.`);
