@@ -83,8 +83,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // After a batch of primitives, while the show loads, the browser may take its
-  // turn too (the wrapper below).
-  $halvekinTurns__deps: ['$halvekinWaitForDrawing', 'glEnd'],
+  // turn too (the wrapper below, around the one of the GL gaps, which may draw a
+  // batch more than once and must not be left in between).
+  $halvekinTurns__deps: ['$halvekinWaitForDrawing', '$halvekinGlGaps', 'glEnd'],
   $halvekinTurns__postset: 'halvekinTurns.wrapEnd();',
   $halvekinTurns: {
     turnMs: 20,
