@@ -182,7 +182,7 @@ package_windows() {
 }
 
 # build-web/: the show compiled by emscripten beside its page, the content packed
-# into halvekin.data.gz and the music, from the Linux build's content and music; and
+# into halvekin.data and the music, from the Linux build's content and music; and
 # a zip of it. emcc runs on Node and takes its modules from NODE_PATH,
 # which a Node installed apart from Debian's does not point at Debian's. The zip is
 # build-emscripten/halvekin-web.zip, outside the folder it holds.
@@ -193,7 +193,7 @@ build_web() {
     cmake --build build-emscripten --parallel "$jobs"
     rm -f build-emscripten/halvekin-web.zip.part
     (cd build-web && zip -q -X ../build-emscripten/halvekin-web.zip.part index.html page.js halvekin.js halvekin.wasm \
-        halvekin.data.gz music.mp3)
+        halvekin.data music.mp3)
     mv build-emscripten/halvekin-web.zip.part build-emscripten/halvekin-web.zip
 }
 

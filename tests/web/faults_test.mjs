@@ -21,10 +21,10 @@ if (!siteDir) {
 }
 
 // Serves the site (with damage(dir) done to a copy), opens query on it and runs check.
-async function withSite({damage = null, ranges = true, query = ''}, check) {
+async function withSite({damage = null, ranges = true, encoded = false, query = ''}, check) {
   const dir = damage ? copySite(siteDir) : siteDir;
   if (damage) damage(dir);
-  const server = await serve(dir, {ranges});
+  const server = await serve(dir, {ranges, encoded});
   const {browser, close} = await launch({allowSoundWithoutClick: true});
   try {
     const {page, log} = await openPage(browser, server.url + query);
@@ -52,7 +52,7 @@ async function expectMessage(page, pattern) {
 
 const playing = (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : s.phase === 'playing' && s;
 
-const data = fs.readFileSync(path.join(siteDir, 'halvekin.data.gz'));
+const data = fs.readFileSync(path.join(siteDir, 'halvekin.data'));
 const changed = Buffer.from(data);
 for (let at = changed.length >> 1; at < (changed.length >> 1) + 64; ++at) changed[at] ^= 0x5a;
 // A whole gzip file of the data with one byte of it changed: only the checksum tells.
@@ -72,23 +72,23 @@ const wrongQueries = [
 ];
 
 await runChecks([
-  ['halvekin.data.gz missing: the page says it could not be downloaded', () => withSite(
-    {damage: (dir) => replaceWith(dir, 'halvekin.data.gz', null)},
-    (page) => expectMessage(page, /halvekin\.data\.gz.*could not be downloaded.*404/))],
-  ...[true, false].flatMap((ranges) => {
-    const server = ranges ? 'a server that sends it with Content-Encoding: gzip (sirv)' : 'a plain server';
+  ['halvekin.data missing: the page says it could not be downloaded', () => withSite(
+    {damage: (dir) => replaceWith(dir, 'halvekin.data', null)},
+    (page) => expectMessage(page, /halvekin\.data.*could not be downloaded.*404/))],
+  ...[false, true].flatMap((encoded) => {
+    const server = encoded ? 'a server that sends it with Content-Encoding: gzip' : 'a server that sends it as it is';
     return [
-      [`halvekin.data.gz cut short, from ${server}: the page says it is incomplete`, () => withSite(
-        {ranges, damage: (dir) => replaceWith(dir, 'halvekin.data.gz', data.subarray(0, data.length >> 1))},
-        (page) => expectMessage(page, /halvekin\.data\.gz.*incomplete/))],
-      [`halvekin.data.gz of the right size with bytes changed, from ${server}: the page says it is damaged`,
-        () => withSite({ranges, damage: (dir) => replaceWith(dir, 'halvekin.data.gz', changed)},
-          (page) => expectMessage(page, /halvekin\.data\.gz.*damaged/))],
+      [`halvekin.data cut short, from ${server}: the page says it is incomplete`, () => withSite(
+        {encoded, damage: (dir) => replaceWith(dir, 'halvekin.data', data.subarray(0, data.length >> 1))},
+        (page) => expectMessage(page, /halvekin\.data.*incomplete/))],
+      [`halvekin.data of the right size with bytes changed, from ${server}: the page says it is damaged`,
+        () => withSite({encoded, damage: (dir) => replaceWith(dir, 'halvekin.data', changed)},
+          (page) => expectMessage(page, /halvekin\.data.*damaged/))],
     ];
   }),
-  ['halvekin.data.gz whole but of other data: the page says its checksum is not this build\'s', () => withSite(
-    {ranges: false, damage: (dir) => replaceWith(dir, 'halvekin.data.gz', otherData)},
-    (page) => expectMessage(page, /halvekin\.data\.gz.*damaged: its checksum/))],
+  ['halvekin.data whole but of other data: the page says its checksum is not this build\'s', () => withSite(
+    {ranges: false, damage: (dir) => replaceWith(dir, 'halvekin.data', otherData)},
+    (page) => expectMessage(page, /halvekin\.data.*damaged: its checksum/))],
   [`${wrongQueries.length} wrong query values: each named on the page, nothing loaded`, async () => {
     const server = await serve(siteDir);
     const {browser, close} = await launch();

@@ -16,8 +16,10 @@ export const chromium = process.env.HALVEKIN_CHROMIUM || '/usr/bin/chromium';
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.gz': 'application/gzip', '.mp3': 'audio/mpeg'};
 
-// Every file whole, with its type and length, and never a byte range.
-function withoutRanges(dir) {
+// Every file whole, with its type and length, and never a byte range; with
+// encoded, halvekin.data (gzip'd) is sent as a host sends what it knows is gzip:
+// with Content-Encoding, which the browser undoes.
+function withoutRanges(dir, encoded) {
   return (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
     const file = path.join(dir, path.normalize(name));
@@ -27,16 +29,19 @@ function withoutRanges(dir) {
         return;
       }
       response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                               'Content-Length': bytes.length});
+                               'Content-Length': bytes.length,
+                               ...(encoded && path.basename(file) === 'halvekin.data' ? {'Content-Encoding': 'gzip'} : {})});
       response.end(request.method === 'HEAD' ? undefined : bytes);
     });
   };
 }
 
 // Serves dir on a free local port, uncompressed; returns {url, close}. With
-// ranges false the server answers every request with the whole file.
-export async function serve(dir, {ranges = true} = {}) {
-  const server = http.createServer(ranges ? sirv(dir, {dev: true, etag: true}) : withoutRanges(dir));
+// ranges false the server answers every request with the whole file (and with
+// encoded, sends the data as gzip content, above).
+export async function serve(dir, {ranges = true, encoded = false} = {}) {
+  const server = http.createServer(ranges && !encoded ? sirv(dir, {dev: true, etag: true})
+                                                      : withoutRanges(dir, encoded));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,

@@ -236,7 +236,7 @@
   }
 
   // What the page says of the data file, the reason appended.
-  const dataFile = 'The show\'s data (halvekin.data.gz)';
+  const dataFile = 'The show\'s data (halvekin.data)';
 
   async function download(file, what) {
     let response;
@@ -264,10 +264,10 @@
   }
 
   // The data, inflated as it arrives (a host that sends it with Content-Encoding
-  // has inflated it already: gzip's first bytes tell), checked and cut into its
-  // parts. The loading picture, its first part, goes behind the prompt once in.
+  // had the browser inflate it already: gzip's first bytes tell), checked and cut
+  // into its parts. The loading picture, its first part, goes behind the prompt once in.
   async function fetchData() {
-    const response = await download('halvekin.data.gz', dataFile);
+    const response = await download('halvekin.data', dataFile);
     const reader = counted(response.body, (n) => { downloads.data += n; showProgress(); }).getReader();
     const first = await reader.read();
     const gzipped = !first.done && first.value[0] === 0x1f && first.value[1] === 0x8b;

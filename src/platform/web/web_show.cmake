@@ -54,11 +54,11 @@ set_target_properties(halvekin PROPERTIES LINK_DEPENDS "${web_libraries}" RUNTIM
 # (a file cut short or damaged is told from a whole one); the page's script and the
 # music beside them.
 set(web_pages ${CMAKE_SOURCE_DIR}/src/platform/web/index.html.in ${CMAKE_SOURCE_DIR}/src/platform/web/page.js)
-add_custom_command(OUTPUT ${HALVEKIN_WEB_SITE}/halvekin.data.gz ${HALVEKIN_WEB_SITE}/index.html
+add_custom_command(OUTPUT ${HALVEKIN_WEB_SITE}/halvekin.data ${HALVEKIN_WEB_SITE}/index.html
     ${HALVEKIN_WEB_SITE}/page.js ${HALVEKIN_WEB_SITE}/music.mp3
   COMMAND ${CMAKE_COMMAND} -DSITE=${HALVEKIN_WEB_SITE} -DPAGE_DIR=${CMAKE_SOURCE_DIR}/src/platform/web
     "-DRESOURCES=${web_resources}" -DMUSIC=${music} -P ${CMAKE_SOURCE_DIR}/src/platform/web/pack_site.cmake
   DEPENDS ${web_resources} ${music} ${web_pages} ${CMAKE_SOURCE_DIR}/src/platform/web/pack_site.cmake
   COMMENT "Packing the web page, its data and the music into ${HALVEKIN_WEB_SITE}" VERBATIM)
-add_custom_target(halvekin_web_site ALL DEPENDS ${HALVEKIN_WEB_SITE}/halvekin.data.gz ${HALVEKIN_WEB_SITE}/index.html)
+add_custom_target(halvekin_web_site ALL DEPENDS ${HALVEKIN_WEB_SITE}/halvekin.data ${HALVEKIN_WEB_SITE}/index.html)
 add_dependencies(halvekin halvekin_web_site)
