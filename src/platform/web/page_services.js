@@ -8,12 +8,15 @@
 // the click; until the show opens its music (the click came by then) the show
 // hands the browser the thread at least every turnMs of its own work: after a
 // batch of primitives (glEnd), a frame (the rehearsal's, glFinish) or a texture
-// upload (glTexImage2D), once the drawing asked so far is done. The rehearsal's
-// frames make the browser's GPU process build a pipeline for every new state, and
-// a frame's worth of them would hold the page for hundreds of milliseconds when
-// waited for at once. No task of the page then takes much longer than turnMs and
-// the building of a few pipelines; the page paints its progress and answers its
-// keys, and the loading picture is on the canvas.
+// upload (glTexImage2D), and goes on once the browser's GPU process has drawn
+// what was asked so far. The rehearsal's frames make the GPU process build a
+// pipeline for every new state, and a frame's worth of them would hold the page
+// for hundreds of milliseconds when waited for at once. The wait is a timer query
+// (EXT_disjoint_timer_query) whose result the page polls between its tasks, so
+// the page waits with its thread free; without the extension, reading a pixel
+// waits inside the task. No task of the page then takes much longer than turnMs
+// (and a pipeline or two the emulation waits for itself); the page paints its
+// progress and answers its keys, and the loading picture is on the canvas.
 //
 // The clock. Until the music is opened the ticks are the page's clock. The show
 // opens the music just before its clock starts (the page holds it there until the
@@ -89,9 +92,10 @@ mergeInto(LibraryManager.library, {
   $halvekinTurns__postset: 'halvekinTurns.wrapEnd();',
   $halvekinTurns: {
     turnMs: 20,
+    pollMs: 2,     // between two looks at the timer query
     loading: true, // until the show opens its music
     since: 0,      // page ms the show last took the thread back
-    channel: null,
+    queries: undefined, // EXT_disjoint_timer_query, or null
 
     // An import that gave the browser its turn is called again when the show
     // resumes: that call only completes the resumption. True for it.
@@ -111,18 +115,30 @@ mergeInto(LibraryManager.library, {
       };
     },
 
-    // The browser's turn, once the show worked turnMs since it had the thread.
+    // The browser's turn, once the show worked turnMs since it had the thread;
+    // the show goes on when the GPU process has drawn what it asked.
     give: function() {
       var t = halvekinTurns;
       if (!t.loading || performance.now() - t.since < t.turnMs) return;
-      halvekinWaitForDrawing();
-      if (!t.channel) t.channel = new MessageChannel();
+      if (t.queries === undefined) t.queries = GLctx.getExtension('EXT_disjoint_timer_query');
+      var queries = t.queries, query = queries ? queries.createQueryEXT() : null;
+      if (query) {
+        queries.beginQueryEXT(queries.TIME_ELAPSED_EXT, query);
+        queries.endQueryEXT(queries.TIME_ELAPSED_EXT);
+      } else {
+        halvekinWaitForDrawing();
+      }
       Asyncify.handleSleep(function(wakeUp) {
-        t.channel.port1.onmessage = function() {
+        // A query's result is never there in the task that asked for it.
+        setTimeout(function drawn() {
+          if (query && !queries.getQueryObjectEXT(query, queries.QUERY_RESULT_AVAILABLE_EXT)) {
+            setTimeout(drawn, t.pollMs);
+            return;
+          }
+          if (query) queries.deleteQueryEXT(query);
           t.since = performance.now();
           wakeUp();
-        };
-        t.channel.port2.postMessage(0);
+        });
       });
     },
   },

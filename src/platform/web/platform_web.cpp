@@ -124,7 +124,10 @@ void platform_wait_frame_memory()
 void platform_hide_cursor() {}
 
 // The canvas: RGB of 8 bits a channel, no alpha (the frame is opaque on the page),
-// a 16-bit depth buffer, no multisampling, as the show's pixel format asks.
+// a 16-bit depth buffer, no multisampling, as the show's pixel format asks. The
+// page made the canvas's WebGL context already, opaque and with no depth buffer,
+// which EGL takes as it is: the show draws into the frame surface, whose depth
+// buffer is the one asked here.
 bool platform_create_window(const char* title, int /*x*/, int /*y*/, int /*w*/, int /*h*/, const char** why)
 {
     platform_set_window_title(title);
