@@ -44,9 +44,9 @@ async function expectBuffer(page, what, scale = null) {
     async (s) => playing(s) && following(await layout(page)) && s);
   const state = await waitFor(`a frame at render scale ${scale} (${what})`, page, 60000,
     async (s) => playing(s) && s.frames > followed.frames && (scale === null || s.renderScale === scale) &&
-      (await layout(page)));
+      {...s, ...(await layout(page))});
   if (!following(state)) throw new Error(`${what}: the canvas's buffer changed again: ${JSON.stringify(state)}`);
-  console.log(`     ${what}: buffer ${state.bufferWidth} x ${state.bufferHeight}, render scale ${scale}`);
+  console.log(`     ${what}: buffer ${state.bufferWidth} x ${state.bufferHeight}, render scale ${state.renderScale}`);
   return state;
 }
 

@@ -13,8 +13,9 @@
 // pipeline for every new state, and a frame's worth of them would hold the page
 // for hundreds of milliseconds when waited for at once. The wait is a timer query
 // (EXT_disjoint_timer_query) whose result the page polls between its tasks, so
-// the page waits with its thread free; without the extension, reading a pixel
-// waits inside the task. No task of the page then takes much longer than turnMs
+// the page waits with its thread free; without the extension, or in a hidden tab
+// (whose timers the browser holds back to a second), reading a pixel waits inside
+// the task, and the turn is a message to the page itself. No task of the page then takes much longer than turnMs
 // (and a pipeline or two the emulation waits for itself); the page paints its
 // progress and answers its keys, and the loading picture is on the canvas.
 //
@@ -96,6 +97,7 @@ mergeInto(LibraryManager.library, {
     loading: true, // until the show opens its music
     since: 0,      // page ms the show last took the thread back
     queries: undefined, // EXT_disjoint_timer_query, or null
+    channel: null,      // the page's messages to itself
 
     // An import that gave the browser its turn is called again when the show
     // resumes: that call only completes the resumption. True for it.
@@ -121,25 +123,35 @@ mergeInto(LibraryManager.library, {
       var t = halvekinTurns;
       if (!t.loading || performance.now() - t.since < t.turnMs) return;
       if (t.queries === undefined) t.queries = GLctx.getExtension('EXT_disjoint_timer_query');
-      var queries = t.queries, query = queries ? queries.createQueryEXT() : null;
-      if (query) {
-        queries.beginQueryEXT(queries.TIME_ELAPSED_EXT, query);
-        queries.endQueryEXT(queries.TIME_ELAPSED_EXT);
-      } else {
-        halvekinWaitForDrawing();
-      }
-      Asyncify.handleSleep(function(wakeUp) {
-        // A query's result is never there in the task that asked for it.
-        setTimeout(function drawn() {
-          if (query && !queries.getQueryObjectEXT(query, queries.QUERY_RESULT_AVAILABLE_EXT)) {
-            setTimeout(drawn, t.pollMs);
-            return;
-          }
-          if (query) queries.deleteQueryEXT(query);
-          t.since = performance.now();
-          wakeUp();
-        });
+      Asyncify.handleSleep(t.queries && !document.hidden ? t.afterQuery : t.afterReading);
+    },
+    // The show's thread again, from now on.
+    resume: function(wakeUp) {
+      halvekinTurns.since = performance.now();
+      wakeUp();
+    },
+    // A timer query asked now, its result polled; it is never there in the task
+    // that asked for it.
+    afterQuery: function(wakeUp) {
+      var queries = halvekinTurns.queries, query = queries.createQueryEXT();
+      queries.beginQueryEXT(queries.TIME_ELAPSED_EXT, query);
+      queries.endQueryEXT(queries.TIME_ELAPSED_EXT);
+      setTimeout(function drawn() {
+        if (!queries.getQueryObjectEXT(query, queries.QUERY_RESULT_AVAILABLE_EXT)) {
+          setTimeout(drawn, halvekinTurns.pollMs);
+          return;
+        }
+        queries.deleteQueryEXT(query);
+        halvekinTurns.resume(wakeUp);
       });
+    },
+    // The drawing waited for now; the turn a message to the page itself.
+    afterReading: function(wakeUp) {
+      var t = halvekinTurns;
+      halvekinWaitForDrawing();
+      if (!t.channel) t.channel = new MessageChannel();
+      t.channel.port1.onmessage = function() { t.resume(wakeUp); };
+      t.channel.port2.postMessage(0);
     },
   },
 
