@@ -9,9 +9,10 @@
 // hands the browser the thread at least every turnMs of its own work: after a
 // batch of primitives (glEnd), a frame (the rehearsal's, glFinish) or a texture
 // upload (glTexImage2D), and goes on once the browser's GPU process has drawn
-// what was asked so far. The rehearsal's frames make the GPU process build a
-// pipeline for every new state, and a frame's worth of them would hold the page
-// for hundreds of milliseconds when waited for at once. The wait is a timer query
+// what was asked up to the turn before (it draws one turn's work while the show
+// gives the next). The rehearsal's frames make the GPU process build a pipeline
+// for every new state, and a frame's worth of them would hold the page for
+// hundreds of milliseconds when waited for at once. The wait is a timer query
 // (EXT_disjoint_timer_query) whose result the page polls between its tasks, so
 // the page waits with its thread free; without the extension, or in a hidden tab
 // (whose timers the browser holds back to a second), reading a pixel waits inside
@@ -98,6 +99,7 @@ mergeInto(LibraryManager.library, {
     since: 0,      // page ms the show last took the thread back
     queries: undefined, // EXT_disjoint_timer_query, or null
     channel: null,      // the page's messages to itself
+    pending: null,      // the query of the turn before
 
     // An import that gave the browser its turn is called again when the show
     // resumes: that call only completes the resumption. True for it.
@@ -130,20 +132,28 @@ mergeInto(LibraryManager.library, {
       halvekinTurns.since = performance.now();
       wakeUp();
     },
-    // A timer query asked now, its result polled; it is never there in the task
-    // that asked for it.
+    // A timer query asked now; the one of the turn before polled (its result is
+    // never there in the task that asked for it).
     afterQuery: function(wakeUp) {
-      var queries = halvekinTurns.queries, query = queries.createQueryEXT();
-      queries.beginQueryEXT(queries.TIME_ELAPSED_EXT, query);
+      var t = halvekinTurns, queries = t.queries, before = t.pending;
+      t.pending = queries.createQueryEXT();
+      queries.beginQueryEXT(queries.TIME_ELAPSED_EXT, t.pending);
       queries.endQueryEXT(queries.TIME_ELAPSED_EXT);
       setTimeout(function drawn() {
-        if (!queries.getQueryObjectEXT(query, queries.QUERY_RESULT_AVAILABLE_EXT)) {
-          setTimeout(drawn, halvekinTurns.pollMs);
+        if (before && !queries.getQueryObjectEXT(before, queries.QUERY_RESULT_AVAILABLE_EXT)) {
+          setTimeout(drawn, t.pollMs);
           return;
         }
-        queries.deleteQueryEXT(query);
-        halvekinTurns.resume(wakeUp);
+        if (before) queries.deleteQueryEXT(before);
+        t.resume(wakeUp);
       });
+    },
+    // Loading is over: no more turns until the show loads again.
+    stop: function() {
+      var t = halvekinTurns;
+      t.loading = false;
+      if (t.pending) t.queries.deleteQueryEXT(t.pending);
+      t.pending = null;
     },
     // The drawing waited for now; the turn a message to the page itself.
     afterReading: function(wakeUp) {
@@ -227,7 +237,7 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       page.whenStarted(function() {
         halvekinClock.musicOpened = true;
-        halvekinTurns.loading = false;
+        halvekinTurns.stop();
         if (page.audio) {
           wakeUp(1);
           return;
