@@ -2,7 +2,8 @@
 // comes as soon as the page asks for it, and from there to the show's first
 // frame no task of the page's main thread takes over 200 ms (a PerformanceObserver
 // of long tasks) and at most 8 MB came from the network, not counting the music;
-// both at render scale 1 and 2, with the figures printed. Then the frames change,
+// at render scale 1 and 2, and over a fast 4G line (9 Mbit/s, 165 ms), where the
+// click comes while the data downloads, with the figures printed. Then the frames change,
 // the music plays and the show's clock keeps to the music's time (also after the
 // music stalled), Escape ends the show, "Play again" plays it again in the same
 // page with no second click, and nothing reaches the console as an error.
@@ -37,10 +38,12 @@ function watchTasks() {
 
 // The page opened and clicked as soon as it asks; from the click to the first
 // frame: the figures, and the bounds checked.
-async function clickToFirstFrame(browser, url) {
+const fast4g = {offline: false, latency: 165, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8};
+async function clickToFirstFrame(browser, url, line = null) {
   const opened = await openPage(browser, url, async (page) => {
     await page.setCacheEnabled(false); // every byte from the server, as for a first visit
     await page.evaluateOnNewDocument(watchTasks);
+    if (line) await (await page.createCDPSession()).send('Network.emulateNetworkConditions', line);
   });
   const {page, log} = opened;
   await page.waitForSelector('#start:not([hidden])', {timeout: 60000});
@@ -53,7 +56,7 @@ async function clickToFirstFrame(browser, url) {
     first.clickedAt, first.firstFrameAt);
   const longest = tasks.reduce((worst, t) => Math.max(worst, t.ms), 0);
   const painted = await page.evaluate(() => window.paintedAfterClick);
-  console.log(`     render scale ${first.renderScale}: click to first frame ` +
+  console.log(`     render scale ${first.renderScale}${line ? ', fast 4G' : ''}: click to first frame ` +
     `${((first.firstFrameAt - first.clickedAt) / 1000).toFixed(2)} s (after navigation: downloads done ` +
     `${(first.downloadedAt / 1000).toFixed(2)} s, the click ${(first.clickedAt / 1000).toFixed(2)} s), ` +
     `painted ${painted === undefined ? '?' : painted.toFixed(0)} ms after the click, longest task ` +
@@ -76,6 +79,10 @@ try {
   await runChecks([
     ['render scale 2: from the click to the first frame in short tasks and 8 MB at most', async () => {
       const other = await clickToFirstFrame(browser, server.url + '?scale=2');
+      await other.page.close();
+    }],
+    ['fast 4G: from a click during the download to the first frame in short tasks', async () => {
+      const other = await clickToFirstFrame(browser, server.url, fast4g);
       await other.page.close();
     }],
     ['render scale 1: from the click to the first frame in short tasks and 8 MB at most, and the frames change',

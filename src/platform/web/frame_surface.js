@@ -19,6 +19,8 @@ mergeInto(LibraryManager.library, {
   $halvekinFrameSurface__postset: 'halvekinFrameSurface.keepViewport();',
   $halvekinFrameSurface: {
     scale: 0,
+    checked: false, // the framebuffer object found complete at this scale
+    refused: 8,     // the smallest scale the browser could not give
     viewport: [0, 0, 0, 0], // the show's, as it last set it
     placeLocation: null,
     framebuffer: null,
@@ -41,7 +43,8 @@ mergeInto(LibraryManager.library, {
     height: function() { return 600 * halvekinFrameSurface.scale; },
 
     // Makes the surface at scale n, or gives it that scale; it is bound after.
-    // Every pixel of a new size starts black.
+    // Every pixel of a new size starts black. Whether WebGL can draw into it is
+    // asked later (verify): the answer waits for the GPU process.
     use: function(n) {
       var s = halvekinFrameSurface;
       var gl = GLctx;
@@ -53,6 +56,7 @@ mergeInto(LibraryManager.library, {
       }
       if (n != s.scale) {
         s.scale = n;
+        s.checked = false;
         var unit = gl.getParameter(gl.ACTIVE_TEXTURE);
         gl.activeTexture(gl.TEXTURE0 + s.spareUnit());
         gl.bindTexture(gl.TEXTURE_2D, s.colour);
@@ -73,7 +77,20 @@ mergeInto(LibraryManager.library, {
       }
       gl.bindFramebuffer(gl.FRAMEBUFFER, s.framebuffer);
       _glViewport(0, 0, s.width(), s.height());
-      return gl.checkFramebufferStatus(gl.FRAMEBUFFER) == gl.FRAMEBUFFER_COMPLETE;
+    },
+
+    // The surface at the scale the page wants, below any the browser refused: a
+    // refused scale is said with onRefused and scale 1 taken instead.
+    follow: function(wanted, verifyNow, onRefused) {
+      var s = halvekinFrameSurface;
+      if (wanted != s.scale) s.use(wanted < s.refused ? wanted : 1);
+      if (s.checked || !verifyNow) return;
+      s.checked = true;
+      if (GLctx.checkFramebufferStatus(GLctx.FRAMEBUFFER) == GLctx.FRAMEBUFFER_COMPLETE) return;
+      s.refused = s.scale;
+      onRefused(s.scale);
+      s.use(1);
+      s.checked = true;
     },
 
     // The last texture unit: the show uses the first two, and the surface's texture
@@ -102,12 +119,7 @@ mergeInto(LibraryManager.library, {
         '  bool inside = all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)));' +
         '  gl_FragColor = inside ? vec4(texture2D(frame, at).rgb, 1.0) : vec4(0.0, 0.0, 0.0, 1.0); }'));
       gl.bindAttribLocation(s.program, 0, 'corner');
-      gl.linkProgram(s.program);
-      var program = gl.getParameter(gl.CURRENT_PROGRAM);
-      gl.useProgram(s.program);
-      gl.uniform1i(gl.getUniformLocation(s.program, 'frame'), s.spareUnit());
-      s.placeLocation = gl.getUniformLocation(s.program, 'place');
-      gl.useProgram(program);
+      gl.linkProgram(s.program); // its uniforms are set at its first use, when it is linked
       s.vertexArrays = gl.getExtension('OES_vertex_array_object');
       var found = gl.getParameter(s.vertexArrays.VERTEX_ARRAY_BINDING_OES);
       var buffer = gl.getParameter(gl.ARRAY_BUFFER_BINDING);
@@ -145,6 +157,10 @@ mergeInto(LibraryManager.library, {
       gl.viewport(0, 0, w, h);
       var place = s.fit(w, h);
       gl.useProgram(s.program);
+      if (!s.placeLocation) {
+        gl.uniform1i(gl.getUniformLocation(s.program, 'frame'), s.spareUnit());
+        s.placeLocation = gl.getUniformLocation(s.program, 'place');
+      }
       gl.uniform4f(s.placeLocation, place[0], place[1], place[2], place[3]);
       gl.activeTexture(gl.TEXTURE0 + s.spareUnit());
       var texture = gl.getParameter(gl.TEXTURE_BINDING_2D);

@@ -225,11 +225,11 @@
     amount.textContent = `${mb(done)} of ${mb(total)} MB`;
   }
 
-  // A stream that counts the bytes passing through it.
-  function counted(stream, count) {
+  // A stream that shows each chunk passing through it to look.
+  function counted(stream, look) {
     return stream.pipeThrough(new TransformStream({
       transform(chunk, controller) {
-        count(chunk.length);
+        look(chunk);
         controller.enqueue(chunk);
       },
     }));
@@ -255,7 +255,7 @@
     const response = await download('halvekin.wasm', 'The show\'s program (halvekin.wasm)');
     if (!response.headers.get('Content-Encoding'))
       downloads.programTotal = Number(response.headers.get('Content-Length')) || 0;
-    const body = counted(response.body, (n) => { downloads.program += n; showProgress(); });
+    const body = counted(response.body, (chunk) => { downloads.program += chunk.length; showProgress(); });
     try {
       return await WebAssembly.compileStreaming(new Response(body, {headers: {'Content-Type': 'application/wasm'}}));
     } catch (e) {
@@ -268,7 +268,12 @@
   // into its parts. The loading picture, its first part, goes behind the prompt once in.
   async function fetchData() {
     const response = await download('halvekin.data', dataFile);
-    const reader = counted(response.body, (n) => { downloads.data += n; showProgress(); }).getReader();
+    let trailer = new Uint8Array(0); // the last 8 bytes that came: gzip's CRC-32 and length
+    const reader = counted(response.body, (chunk) => {
+      downloads.data += chunk.length;
+      trailer = Uint8Array.from([...trailer, ...chunk.subarray(-8)].slice(-8));
+      showProgress();
+    }).getReader();
     const first = await reader.read();
     const gzipped = !first.done && first.value[0] === 0x1f && first.value[1] === 0x8b;
     if (!gzipped) downloads.dataTotal = data.size;
@@ -308,11 +313,13 @@
       throw notWhole(`it does not inflate (${e.message})`);
     }
     if (received !== whole.length) throw notWhole(`it inflates to ${received} of ${whole.length} bytes`);
-    if (crypto.subtle) { // on https and this machine; elsewhere only gzip's own check, where the page inflates
-      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', whole));
-      const hex = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
-      if (hex !== data.sha256) throw new Error(`${dataFile} is damaged: its checksum is not the one of this build.`);
-    }
+    // Inflating checked the data against the file's trailer; the trailer must be
+    // this build's. Where the browser inflated it, the SHA-256 (on https and on
+    // this machine: it holds the page some 100 ms) is the check instead.
+    const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    const thisBuild = gzipped ? hex(trailer) === data.gzipTrailer
+      : !crypto.subtle || hex(new Uint8Array(await crypto.subtle.digest('SHA-256', whole))) === data.sha256;
+    if (!thisBuild) throw new Error(`${dataFile} is damaged: its checksum is not the one of this build.`);
     let at = 0;
     for (const p of data.parts) {
       page.resources[p.id] = whole.subarray(at, at + p.size);
@@ -454,6 +461,8 @@
     if (!parameters.frameTimes) prepareMusic();
     window.halvekinState.phase = 'preparing';
     showPrompt();
+    // The show's start in a task of its own, not after the last of the downloads'.
+    await new Promise((resolve) => setTimeout(resolve));
     runShow();
   }
 
@@ -466,14 +475,20 @@
     }
   }
 
-  // The WebGL context the show's EGL takes (a canvas has one): making it holds the
-  // page for a few hundred milliseconds at once, which is spent here, right after
-  // the prompt is painted and while the rest downloads, rather than after the
-  // click. Opaque, as the show's pixel format asks; no depth, as the show draws
-  // into its frame surface, which has its own.
+  // The WebGL context the show's EGL takes (a canvas has one), with the extensions
+  // emscripten turns on when it takes it (all but the debugging ones): making it
+  // and them holds the page for a few hundred milliseconds at once, which is spent
+  // here, right after the prompt is painted and while the rest downloads, rather
+  // than after the click. Opaque, as the show's pixel format asks; no depth, as the
+  // show draws into its frame surface, which has its own.
   function makeContext() {
-    if (!canvas.getContext('webgl', {alpha: false, depth: false, stencil: false, antialias: false}))
+    const gl = canvas.getContext('webgl', {alpha: false, depth: false, stencil: false, antialias: false});
+    if (!gl) {
       fail('This browser gives the page no WebGL: the show cannot be drawn.');
+      return;
+    }
+    for (const name of gl.getSupportedExtensions() || [])
+      if (!/lose_context|debug/.test(name)) gl.getExtension(name);
   }
 
   showPrompt();

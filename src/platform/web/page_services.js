@@ -219,14 +219,12 @@ mergeInto(LibraryManager.library, {
     document.title = UTF8ToString(title);
   },
 
-  // The frame surface at the scale the page asks for; the scale it has.
-  halvekin_page_follow_render_scale__deps: ['$halvekinFrameSurface'],
-  halvekin_page_follow_render_scale: function() {
-    var wanted = Module['halvekinPage'].renderScale();
-    if (wanted != halvekinFrameSurface.scale && !halvekinFrameSurface.use(wanted)) {
-      Module['halvekinPage'].onScaleRefused(wanted);
-      halvekinFrameSurface.use(1);
-    }
+  // The frame surface at the scale the page asks for; the scale it has. Whether
+  // the browser can draw at it is asked with verify, or once the show loaded.
+  halvekin_page_follow_render_scale__deps: ['$halvekinFrameSurface', '$halvekinTurns'],
+  halvekin_page_follow_render_scale: function(verify) {
+    var page = Module['halvekinPage'];
+    halvekinFrameSurface.follow(page.renderScale(), verify || !halvekinTurns.loading, page.onScaleRefused);
     return halvekinFrameSurface.scale;
   },
 

@@ -45,8 +45,10 @@ void halvekin_page_present_frame();
 void halvekin_page_wait_for_drawing();
 void halvekin_page_show_ended();
 // Gives the frame surface the render scale the page asks for (1, 2 or 4) and binds
-// it; returns the scale it has.
-int halvekin_page_follow_render_scale();
+// it; returns the scale it has. With verify, or once the show loaded, asks whether
+// the browser can draw at that scale (which waits for the GPU process) and takes 1
+// if not.
+int halvekin_page_follow_render_scale(int verify);
 }
 
 // gl_gaps.js: what the emulation needs once the context exists.
@@ -72,9 +74,9 @@ int frame_scale = 1;
 void (*follow_render_scale)(int scale) = nullptr;
 bool size_changed = false; // an event to give: the frame surface took another scale
 
-void follow_page_scale()
+void follow_page_scale(bool verify = false)
 {
-    const int scale = halvekin_page_follow_render_scale();
+    const int scale = halvekin_page_follow_render_scale(verify ? 1 : 0);
     if (scale == frame_scale)
         return;
     frame_scale = scale;
@@ -115,10 +117,12 @@ void platform_shutdown()
 void platform_ready_frame_memory() {}
 
 // What a first frame would wait for in the page is the drawing the rehearsal asked
-// for (every shader compiled), done here instead, once the rehearsal is over.
+// for (every shader compiled), done here instead, once the rehearsal is over; and
+// whether the browser draws at the render scale, which the first frame takes.
 void platform_wait_frame_memory()
 {
     halvekin_page_wait_for_drawing();
+    follow_page_scale(true);
 }
 
 void platform_hide_cursor() {}
