@@ -263,12 +263,12 @@
     }
   }
 
-  // The data, inflated as it arrives (a host that sends it with Content-Encoding
-  // had the browser inflate it already: gzip's first bytes tell), checked and cut
-  // into its parts. The loading picture, its first part, goes behind the prompt once in.
-  async function fetchData() {
-    const response = await download('halvekin.data', dataFile);
-    let trailer = new Uint8Array(0); // the last 8 bytes that came: gzip's CRC-32 and length
+  // halvekin.data's bytes as they arrive, counted, inflated (a host that sends it
+  // with Content-Encoding had the browser inflate it already: gzip's first bytes
+  // tell): {bytes, gzipped, trailer()}, the trailer the last 8 bytes that came,
+  // gzip's CRC-32 and length.
+  async function dataStream(response) {
+    let trailer = new Uint8Array(0);
     const reader = counted(response.body, (chunk) => {
       downloads.data += chunk.length;
       trailer = Uint8Array.from([...trailer, ...chunk.subarray(-8)].slice(-8));
@@ -277,7 +277,7 @@
     const first = await reader.read();
     const gzipped = !first.done && first.value[0] === 0x1f && first.value[1] === 0x8b;
     if (!gzipped) downloads.dataTotal = data.size;
-    let bytes = new ReadableStream({
+    const bytes = new ReadableStream({
       start(controller) { if (!first.done) controller.enqueue(first.value); },
       async pull(controller) {
         const next = await reader.read();
@@ -285,7 +285,15 @@
         else controller.enqueue(next.value);
       },
     });
-    if (gzipped) bytes = bytes.pipeThrough(new DecompressionStream('gzip'));
+    return {bytes: gzipped ? bytes.pipeThrough(new DecompressionStream('gzip')) : bytes, gzipped,
+            trailer: () => trailer};
+  }
+
+  // The data, checked and cut into its parts. The loading picture, its first part,
+  // goes behind the prompt once in.
+  async function fetchData() {
+    const response = await download('halvekin.data', dataFile);
+    const {bytes, gzipped, trailer} = await dataStream(response);
     // The file did not give the data: cut short when fewer of its bytes came than
     // it has (as the network counted them, where the browser inflated it), else
     // damaged.
@@ -317,7 +325,7 @@
     // this build's. Where the browser inflated it, the SHA-256 (on https and on
     // this machine: it holds the page some 100 ms) is the check instead.
     const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-    const thisBuild = gzipped ? hex(trailer) === data.gzipTrailer
+    const thisBuild = gzipped ? hex(trailer()) === data.gzipTrailer
       : !crypto.subtle || hex(new Uint8Array(await crypto.subtle.digest('SHA-256', whole))) === data.sha256;
     if (!thisBuild) throw new Error(`${dataFile} is damaged: its checksum is not the one of this build.`);
     let at = 0;
