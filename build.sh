@@ -206,14 +206,18 @@ build_web() {
 }
 
 # The page in headless Chromium (tests/web/): its frames against the offscreen
-# renderer's, playing with the music, and its faults. Needs the normal build.
+# renderer's (at render scale 1, and a few at 2), playing with the music, the
+# screens it meets, and its faults. Needs the normal build.
 run_web_tests() (
     build_web
     cd tests/web
     npm ci --no-audit --no-fund --loglevel=error
     status=0
     node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames || status=1
+    node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames-2x --scale 2 \
+        16001,26500,89000,234000,265000 || status=1
     node play_test.mjs ../../build-web || status=1
+    node screen_test.mjs ../../build-web ../../build-emscripten/web-screens || status=1
     node faults_test.mjs ../../build-web || status=1
     exit $status
 )

@@ -4,9 +4,10 @@
 // (?at=) and by halvekin-capture --at. A frame passes with a mean absolute error
 // of at most 0.01 (channels 0 ... 1) and at most 1 % of its pixels more than 20 %
 // off in a channel; a failure names the millisecond, the scene and the figures and
-// writes native | web | the pixels off (red) side by side.
+// writes native | web | the pixels off (red) side by side. With --scale N both draw
+// at render scale N (the page's ?scale=N, the capture's --scale N).
 //
-// node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR [MS,MS,...]
+// node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR [--scale N] [MS,MS,...]
 // (the list, when given, compares those show times instead)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -16,13 +17,16 @@ import {PNG} from 'pngjs';
 
 import {launch, openPage, runChecks, serve, waitFor} from './web_test_kit.mjs';
 
-const [buildDir, siteDir, outDir, chosen] = process.argv.slice(2);
-if (!outDir) {
-  console.error('usage: node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR');
+const args = process.argv.slice(2);
+const scaleAt = args.indexOf('--scale');
+const scale = scaleAt >= 0 ? Number(args.splice(scaleAt, 2)[1]) : 1;
+const [buildDir, siteDir, outDir, chosen] = args;
+if (!outDir || ![1, 2, 4].includes(scale)) {
+  console.error('usage: node frames_test.mjs BUILD_DIR SITE_DIR OUT_DIR [--scale 1|2|4] [MS,MS,...]');
   process.exit(2);
 }
 
-const width = 800, height = 600;
+const width = 800 * scale, height = 600 * scale;
 const maxMeanError = 0.01;
 const offLevel = 0.2 * 255;    // a channel this far off makes the pixel off
 const maxOffShare = 0.01;
@@ -58,7 +62,7 @@ function nativeFrames(times) {
   const dir = path.resolve(outDir, 'native');
   fs.mkdirSync(dir, {recursive: true});
   const args = times.flatMap((ms) => ['--at', String(ms)]);
-  execFileSync(path.resolve(buildDir, 'tools/halvekin-capture'), [...args, '--out', dir + '/'],
+  execFileSync(path.resolve(buildDir, 'tools/halvekin-capture'), [...args, '--scale', String(scale), '--out', dir + '/'],
     {cwd: buildDir, stdio: ['ignore', 'ignore', 'inherit'], timeout: 600000});
   return new Map(times.map((ms) => {
     const png = PNG.sync.read(fs.readFileSync(path.join(dir, `frame-${String(ms).padStart(7, '0')}.png`)));
@@ -71,7 +75,7 @@ async function webFrames(times) {
   const server = await serve(siteDir);
   const {browser, close} = await launch();
   try {
-    const {page, log} = await openPage(browser, `${server.url}index.html?at=${times.join(',')}`);
+    const {page, log} = await openPage(browser, `${server.url}index.html?at=${times.join(',')}&scale=${scale}`);
     const began = Date.now();
     await waitFor(`the page to draw the ${times.length} frames`, page, 300000,
       (s) => s.phase === 'ended' || s.phase === 'failed');
@@ -79,15 +83,17 @@ async function webFrames(times) {
     if (log.pageErrors.length) throw new Error(`page errors: ${log.pageErrors.join('; ')}`);
     const frames = new Map();
     for (let i = 0; i < times.length; ++i) {
-      const frame = await page.evaluate((k) => {
+      const frame = await page.evaluate((k, n) => {
         const f = window.halvekinFrames[k];
         if (!f) return null;
+        if (f.width !== 800 * n || f.height !== 600 * n) return {ms: f.ms, size: `${f.width} x ${f.height}`};
         let text = '';
         for (let at = 0; at < f.pixels.length; at += 0x8000)
           text += String.fromCharCode.apply(null, f.pixels.subarray(at, at + 0x8000));
         return {ms: f.ms, data: btoa(text)};
-      }, i);
+      }, i, scale);
       if (!frame) throw new Error(`the page drew ${i} of the ${times.length} frames`);
+      if (frame.size) throw new Error(`the page drew ${frame.ms} ms at ${frame.size}, not ${width} x ${height}`);
       frames.set(frame.ms, Buffer.from(frame.data, 'base64'));
     }
     console.log(`the page drew ${times.length} frames in ${drawnIn.toFixed(1)} s`);
@@ -166,7 +172,7 @@ const label = new Map(times);
 const list = times.map(([ms]) => ms);
 fs.mkdirSync(outDir, {recursive: true});
 
-await runChecks([[`${list.length} frames of the page match the offscreen renderer's`, async () => {
+await runChecks([[`${list.length} frames of the page at render scale ${scale} match the offscreen renderer's`, async () => {
   const natives = nativeFrames(list);
   const webs = await webFrames(list);
   const failures = [];

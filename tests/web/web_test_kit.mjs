@@ -1,6 +1,7 @@
-// What the web page's tests share: a static server with byte ranges (sirv) over a
-// folder, Debian's headless Chromium drawing WebGL through SwiftShader, and waits
-// that are bounded and say what they waited for.
+// What the web page's tests share: a static server over a folder (sirv, with byte
+// ranges and no compression, or a plain one that answers no ranges), Debian's
+// headless Chromium drawing WebGL through SwiftShader, the bytes a page took from
+// the network, and waits that are bounded and say what they waited for.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -11,9 +12,36 @@ import sirv from 'sirv';
 
 export const chromium = process.env.HALVEKIN_CHROMIUM || '/usr/bin/chromium';
 
-// Serves dir on a free local port; returns {url, close}.
-export async function serve(dir) {
-  const server = http.createServer(sirv(dir, {dev: true, etag: true}));
+// The types a static host gives the site's files.
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.gz': 'application/gzip', '.mp3': 'audio/mpeg'};
+
+// Every file whole, with its type and length, and never a byte range; with
+// encoded, halvekin.data (gzip'd) is sent as a host sends what it knows is gzip:
+// with Content-Encoding, which the browser undoes.
+function withoutRanges(dir, encoded) {
+  return (request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
+    const file = path.join(dir, path.normalize(name));
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                               'Content-Length': bytes.length,
+                               ...(encoded && path.basename(file) === 'halvekin.data' ? {'Content-Encoding': 'gzip'} : {})});
+      response.end(request.method === 'HEAD' ? undefined : bytes);
+    });
+  };
+}
+
+// Serves dir on a free local port, uncompressed; returns {url, close}. With
+// ranges false the server answers every request with the whole file (and with
+// encoded, sends the data as gzip content, above).
+export async function serve(dir, {ranges = true, encoded = false} = {}) {
+  const server = http.createServer(ranges && !encoded ? sirv(dir, {dev: true, etag: true})
+                                                      : withoutRanges(dir, encoded));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
@@ -41,12 +69,20 @@ export async function launch({allowSoundWithoutClick = false} = {}) {
   };
 }
 
-// A page that records what went wrong in it: uncaught errors and console lines.
-export async function openPage(browser, url) {
+// A page that records what went wrong in it: uncaught errors and console lines;
+// and the bytes each request took from the network (log.bytes: url -> bytes,
+// headers included, as they arrived). prepare(page) runs before it navigates.
+export async function openPage(browser, url, prepare = async () => {}) {
   const page = await browser.newPage();
-  const log = {pageErrors: [], console: []};
+  const log = {pageErrors: [], console: [], bytes: new Map()};
   page.on('pageerror', (e) => log.pageErrors.push(e.message));
   page.on('console', (m) => log.console.push(`${m.type()}: ${m.text()}`));
+  const network = await page.createCDPSession();
+  const urls = new Map();
+  network.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  network.on('Network.loadingFinished', (e) => log.bytes.set(urls.get(e.requestId), e.encodedDataLength));
+  await network.send('Network.enable');
+  await prepare(page);
   await page.goto(url, {waitUntil: 'load', timeout: 60000});
   return {page, log};
 }

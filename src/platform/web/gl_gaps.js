@@ -14,9 +14,9 @@ mergeInto(LibraryManager.library, {
   // texturing is on, the bound texture and the environment mode (the texture state
   // of GL_TEXTURE_BIT, kept here because the emulation cannot be asked for all of
   // it), and the attribute stacks.
-  $halvekinGlGaps__deps: ['$GLEmulation', '$GLImmediate', 'glGetIntegerv', 'glHint', 'glTexEnvi',
-    'glActiveTexture', 'glIsEnabled', 'glEnable', 'glDisable', 'glDepthMask', 'glBlendFunc',
-    'glFrontFace', 'glDepthFunc'],
+  $halvekinGlGaps__deps: ['$GLEmulation', '$GLImmediate', '$halvekinFrameSurface', 'glGetIntegerv', 'glHint',
+    'glTexEnvi', 'glActiveTexture', 'glIsEnabled', 'glEnable', 'glDisable', 'glDepthMask', 'glBlendFunc',
+    'glFrontFace', 'glDepthFunc', 'glLineWidth', 'glBegin', 'glVertex2f', 'glEnd'],
   $halvekinGlGaps: {
     activeUnit: 0,
     units: [],
@@ -57,6 +57,57 @@ mergeInto(LibraryManager.library, {
         if (target == 0x0C52 /* GL_LINE_SMOOTH_HINT */ || target == 0x0C53 /* GL_POLYGON_SMOOTH_HINT */) return;
         emulated(target, mode);
       };
+    },
+
+    // WebGL draws every line one pixel wide (the range of widths is 1 to 1). The
+    // show's lines wider than that are its glitch lines at render scales above 1:
+    // horizontal, given with glVertex2f, render_scale pixels wide, their middle on
+    // a pixel edge. A batch of lines w pixels wide is drawn w times, the projection
+    // shifted across the rows by -(w - 1) / 2 ... (w - 1) / 2 pixels, which puts
+    // the copies on the w rows the wide line covers, as Mesa draws it.
+    wrapWideLines: function() {
+      var lineWidth = _glLineWidth, begin = _glBegin, vertex2f = _glVertex2f, end = _glEnd;
+      var width = 1;
+      var vertices = null; // of the batch of wide lines being given
+      _glLineWidth = _emscripten_glLineWidth = function(w) {
+        width = Math.round(w);
+        lineWidth(w);
+      };
+      _glBegin = _emscripten_glBegin = function(mode) {
+        vertices = mode == 0x0001 /* GL_LINES */ && width > 1 ? [] : null;
+        begin(mode);
+      };
+      _glVertex2f = _emscripten_glVertex2f = function(x, y) {
+        if (vertices) vertices.push(x, y);
+        vertex2f(x, y);
+      };
+      _glEnd = _emscripten_glEnd = function() {
+        if (!vertices) {
+          end();
+          return;
+        }
+        var lines = vertices;
+        vertices = null;
+        var projection = GLImmediate.matrix[1];
+        var found = projection.slice();
+        var rows = halvekinFrameSurface.viewport[3];
+        for (var copy = 0; copy < width; ++copy) {
+          var shift = 2 * (copy - (width - 1) / 2) / rows; // in clip units, times w
+          for (var c = 0; c < 4; ++c) projection[1 + 4 * c] = found[1 + 4 * c] + shift * found[3 + 4 * c];
+          halvekinGlGaps.projectionChanged();
+          if (copy > 0) {
+            begin(0x0001);
+            for (var v = 0; v < lines.length; v += 2) vertex2f(lines[v], lines[v + 1]);
+          }
+          end();
+        }
+        projection.set(found);
+        halvekinGlGaps.projectionChanged();
+      };
+    },
+    projectionChanged: function() {
+      GLImmediate.matrixVersion[1] = (GLImmediate.matrixVersion[1] + 1) | 0;
+      GLImmediate.matricesModified = true;
     },
 
     // The texture state, kept as it is set: the active unit, the environment mode
@@ -182,7 +233,7 @@ mergeInto(LibraryManager.library, {
     },
   },
   $halvekinGlGaps__postset: 'halvekinGlGaps.wrapGetIntegerv(); halvekinGlGaps.wrapHint(); ' +
-    'halvekinGlGaps.wrapTextureState();',
+    'halvekinGlGaps.wrapTextureState(); halvekinGlGaps.wrapWideLines();',
 
   // Called once the context exists: three parts of the emulation's first state,
   // and its shaders.
@@ -274,7 +325,10 @@ mergeInto(LibraryManager.library, {
   // Uploads: WebGL 1 wants the internal format to be the source format and has no
   // BGR or BGRA, which are turned into RGB and RGBA here. Bytes only, as the show
   // uploads; rows are packed (every width the show uploads keeps 4-byte rows).
+  // While the show loads, the page may take its turn after an upload.
+  glTexImage2D__deps: ['$halvekinTurns'],
   glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
+    if (halvekinTurns.resuming()) return;
     var channels = {0x1907: 3, 0x80E0: 3, 0x1908: 4, 0x80E1: 4, 0x1909: 1, 0x190A: 2}[format];
     var data = null;
     if (pixels) {
@@ -292,5 +346,6 @@ mergeInto(LibraryManager.library, {
       format = format == 0x80E0 ? 0x1907 : 0x1908;
     }
     GLctx.texImage2D(target, level, format, width, height, border, format, type, data);
+    halvekinTurns.give();
   },
 });
