@@ -9,8 +9,7 @@
 namespace {
 
 constexpr size_t bmp_header_bytes = 54;
-constexpr size_t width_field = 18; // offsets in the BMP header, bytes
-constexpr size_t height_field = 22;
+constexpr size_t width_field = 18; // offset in the BMP header, bytes; the height follows
 constexpr int32_t max_picture_side = 512; // the staging image's, in pixels
 static_assert(4 * max_picture_side * max_picture_side == staging_capacity);
 constexpr int32_t caustic_side = 64; // a luminance table's
