@@ -193,19 +193,22 @@ std::string entry_text(const char* resource, size_t k, const Entry& entry)
     return std::string(resource) + ", entry " + std::to_string(k) + " (" + entry.name + "): ";
 }
 
-std::string check_texture_archive(const ResourceBytes& resource, Registry& registry)
+// An archive as the loads walk it: its directory of at most capacity rows, then
+// each entry's blob, back to back, as check_entry(entry, blob) finds it, to the end.
+template <typename CheckEntry>
+std::string check_archive(const ResourceBytes& resource, const char* what, size_t capacity, const char* rows,
+                          CheckEntry check_entry)
 {
-    const char* what = "the texture archive";
     Bytes in{resource.data, resource.size};
     std::vector<Entry> entries;
-    std::string misfit = read_directory(in, max_archive_entries, "pictures", entries);
+    std::string misfit = read_directory(in, capacity, rows, entries);
     if (!misfit.empty())
         return std::string(what) + ": " + misfit;
     for (size_t k = 0; k < entries.size(); ++k) {
         Bytes blob{nullptr, 0};
         misfit = take_blob(in, entries[k], blob);
         if (misfit.empty())
-            misfit = check_picture(registry, entries[k], blob);
+            misfit = check_entry(entries[k], blob);
         if (!misfit.empty())
             return entry_text(what, k, entries[k]) + misfit;
     }
@@ -276,26 +279,6 @@ std::string check_mesh(Bytes& blob, Registry& registry)
     return check_faces(blob, faces, vertices);
 }
 
-std::string check_mesh_archive(const ResourceBytes& resource, Registry& registry)
-{
-    const char* what = "the mesh archive";
-    Bytes in{resource.data, resource.size};
-    std::vector<Entry> entries;
-    std::string misfit = read_directory(in, max_meshes, "meshes", entries);
-    if (!misfit.empty())
-        return std::string(what) + ": " + misfit;
-    for (size_t k = 0; k < entries.size(); ++k) {
-        Bytes blob{nullptr, 0};
-        misfit = take_blob(in, entries[k], blob);
-        if (misfit.empty())
-            misfit = check_mesh(blob, registry);
-        if (!misfit.empty())
-            return entry_text(what, k, entries[k]) + misfit;
-    }
-    misfit = trailing_bytes(in);
-    return misfit.empty() ? "" : std::string(what) + ": " + misfit;
-}
-
 } // namespace
 
 std::string check_show_data(const ShowData& data, const TextureRegistry& registered, int32_t next_slot)
@@ -305,6 +288,10 @@ std::string check_show_data(const ShowData& data, const TextureRegistry& registe
     if (!misfit.empty())
         return "the loading picture: " + misfit;
     Registry registry(registered, next_slot);
-    misfit = check_texture_archive(data.texture_archive, registry);
-    return misfit.empty() ? check_mesh_archive(data.mesh_archive, registry) : misfit;
+    misfit = check_archive(data.texture_archive, "the texture archive", max_archive_entries, "pictures",
+                           [&](const Entry& entry, Bytes& blob) { return check_picture(registry, entry, blob); });
+    if (!misfit.empty())
+        return misfit;
+    return check_archive(data.mesh_archive, "the mesh archive", max_meshes, "meshes",
+                         [&](const Entry&, Bytes& blob) { return check_mesh(blob, registry); });
 }
