@@ -105,7 +105,7 @@ run_fuzz_budget() {
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
         -DHALVEKIN_FUZZ=ON >/dev/null
     cmake --build build-fuzz --target halvekin_fuzz --parallel "$jobs"
-    for target in archive_reader show_pictures show_meshes; do
+    for target in archive_reader show_pictures show_meshes web_data; do
         corpus=build-fuzz/corpus/$target
         log=build-fuzz/fuzz-$target.log
         mkdir -p "$corpus"

@@ -7,6 +7,8 @@
 
 // From now on platform_resource hands out these bytes for every resource id.
 void serve_as_resource(const uint8_t* data, size_t size);
+// From now on platform_resource hands out these bytes for resource id alone.
+void serve_as_resource(int id, const uint8_t* data, size_t size);
 
 // Aborts with what when holds is false, so libFuzzer keeps the input as a crash and
 // the replay test fails on it.

@@ -14,8 +14,22 @@ int32_t next_luminance_slot = 0;
 
 namespace {
 
-constexpr int32_t caustic_waiting = -1;
-constexpr int32_t edge_mask = -266;
+constexpr int32_t caustic_waiting = registry_mode_caustic_waiting;
+constexpr int32_t edge_mask = registry_mode_edge_mask;
+
+struct Registration {
+    const char* name;
+    int32_t alpha;
+    int32_t mode;
+};
+
+constexpr Registration caption_registrations[] = {
+    {"EDGES.BMP", alpha_opaque, mode_edge_mask},
+    {"SCENE01.BMP", alpha_keyed, 0}, {"SCENE05.BMP", alpha_keyed, 0}, {"SCENE10.BMP", alpha_keyed, 0},
+    {"SCENE11.BMP", alpha_keyed, 0}, {"SCENE13.BMP", alpha_keyed, 0}, {"SCENE14.BMP", alpha_keyed, 0},
+    {"SCENE16.BMP", alpha_keyed, 0}, {"SCENE17.BMP", alpha_keyed, 0}, {"SCENE22.BMP", alpha_keyed, 0},
+    {"SCENE23.BMP", alpha_keyed, 0},
+};
 
 // pixels: staging_width × staging_height pixels in source_format, bytes.
 void upload(uint32_t gl_name, GLint internal_format, GLenum source_format, const uint8_t* pixels)
@@ -64,6 +78,18 @@ void make_edge_mask()
 void reset_texture_registry()
 {
     texture_registry.last_texture_index = -1;
+}
+
+void register_show_textures()
+{
+    reset_texture_registry();
+    for (int k = 0; k < luminance_slots; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CAUST%02d.BMP", k);
+        register_texture(name, alpha_opaque, mode_caustic);
+    }
+    for (const Registration& r : caption_registrations)
+        register_texture(r.name, r.alpha, r.mode);
 }
 
 void register_texture(const char* name, int32_t alpha, int32_t mode)

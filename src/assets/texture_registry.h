@@ -15,6 +15,9 @@ constexpr int32_t mode_edge_mask = 266;
 // Alpha as register_texture takes it: 0 opaque RGB, 255 keyed on pure black.
 constexpr int32_t alpha_opaque = 0;
 constexpr int32_t alpha_keyed = 255;
+// Modes as the registry holds them (see TextureRegistry::modes).
+constexpr int32_t registry_mode_caustic_waiting = -1;
+constexpr int32_t registry_mode_edge_mask = -266;
 
 struct TextureRegistry {
     int32_t last_texture_index = -1; // -1 when empty
@@ -34,6 +37,10 @@ extern uint8_t caustic_luminance[luminance_slots * 4096];
 extern int32_t next_luminance_slot; // not reset with the registry
 
 void reset_texture_registry();
+// Empties the registry and registers the pictures the show loads in a mode of
+// their own: the 32 caustic frames CAUST00.BMP … CAUST31.BMP, the edge mask and the
+// ten keyed captions, in that order, which fixes registry indices 0 … 42.
+void register_show_textures();
 // Adds name unless it is there already (then nothing changes).
 void register_texture(const char* name, int32_t alpha, int32_t mode);
 // Index of name (byte for byte), or -1.

@@ -2,8 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-
 #include "assets/meshes.h"
 #include "assets/resources.h"
 #include "assets/texture_registry.h"
@@ -16,23 +14,6 @@
 #include "state/random_fields.h"
 
 namespace {
-
-// Registered before the archive walk, in this order, for their load modes; this
-// fixes registry indices 0 … 42.
-struct Registration {
-    const char* name;
-    int32_t alpha;
-    int32_t mode;
-};
-
-constexpr Registration caption_registrations[] = {
-    {"EDGES.BMP", alpha_opaque, mode_edge_mask},
-    {"SCENE01.BMP", alpha_keyed, 0}, {"SCENE05.BMP", alpha_keyed, 0}, {"SCENE10.BMP", alpha_keyed, 0},
-    {"SCENE11.BMP", alpha_keyed, 0}, {"SCENE13.BMP", alpha_keyed, 0}, {"SCENE14.BMP", alpha_keyed, 0},
-    {"SCENE16.BMP", alpha_keyed, 0}, {"SCENE17.BMP", alpha_keyed, 0}, {"SCENE22.BMP", alpha_keyed, 0},
-    {"SCENE23.BMP", alpha_keyed, 0},
-};
-constexpr int caustic_frames = 32;
 
 void present_loading_picture()
 {
@@ -48,18 +29,6 @@ void present_loading_picture()
     glPopMatrix();
     glFlush();
     platform_swap_buffers();
-}
-
-void register_special_textures()
-{
-    reset_texture_registry();
-    for (int k = 0; k < caustic_frames; ++k) {
-        char name[16];
-        std::snprintf(name, sizeof name, "CAUST%02d.BMP", k);
-        register_texture(name, alpha_opaque, mode_caustic);
-    }
-    for (const Registration& r : caption_registrations)
-        register_texture(r.name, r.alpha, r.mode);
 }
 
 void create_crossfade_texture()
@@ -90,7 +59,7 @@ void start_show(Rehearsal rehearsal)
 void load_show(Rehearsal rehearsal)
 {
     present_loading_picture();
-    register_special_textures();
+    register_show_textures();
     build_random_fields();
     load_texture_archive();
     load_mesh_archive();

@@ -1,11 +1,13 @@
 // The page's faults. On a damaged copy of the site folder: the data file missing,
 // cut short or with bytes changed gives a message on the page naming it, not a
 // blank canvas or a crash, whether the server sends it as it is or the browser
-// inflates it; the music missing gives a silent show, said once in
-// the console and on the page. Query values that are wrong are named on the page
-// before anything loads. Escape pressed while the show loads is dropped. A
-// server that answers no byte ranges plays the show with its music in step, and
-// a seek the music cannot take does not end the show.
+// inflates it; inflated bytes the show's readers cannot take are named by the
+// show's own check where the page has no digest to compare. The music missing
+// gives a silent show, said once in the console and on the page. Query values
+// that are wrong are named on the page before anything loads. Escape pressed
+// while the show loads is dropped. A server that answers no byte ranges plays the
+// show with its music in step, and a seek the music cannot take does not end the
+// show.
 //
 // node faults_test.mjs SITE_DIR
 import fs from 'node:fs';
@@ -21,13 +23,13 @@ if (!siteDir) {
 }
 
 // Serves the site (with damage(dir) done to a copy), opens query on it and runs check.
-async function withSite({damage = null, ranges = true, encoded = false, query = ''}, check) {
+async function withSite({damage = null, ranges = true, encoded = false, query = '', prepare}, check) {
   const dir = damage ? copySite(siteDir) : siteDir;
   if (damage) damage(dir);
   const server = await serve(dir, {ranges, encoded});
   const {browser, close} = await launch({allowSoundWithoutClick: true});
   try {
-    const {page, log} = await openPage(browser, server.url + query);
+    const {page, log} = await openPage(browser, server.url + query, prepare);
     await check(page, log);
   } finally {
     await close();
@@ -59,6 +61,14 @@ for (let at = changed.length >> 1; at < (changed.length >> 1) + 64; ++at) change
 const inflated = zlib.gunzipSync(data);
 inflated[inflated.length >> 1] ^= 1;
 const otherData = zlib.gzipSync(inflated);
+// A whole gzip file of the data whose loading picture claims to be 2 147 483 644
+// pixels wide: it inflates, and only the show's check of its readers' bounds tells.
+const unreadable = zlib.gunzipSync(data);
+unreadable.writeUInt32LE(0x7ffffffc, 18);
+const unreadableData = zlib.gzipSync(unreadable);
+// A page on plain http from another host has no SHA-256 to check the inflated data with.
+const withoutDigest = (page) => page.evaluateOnNewDocument(() =>
+  Object.defineProperty(window.crypto, 'subtle', {get: () => undefined}));
 
 // Each wrong value, and what the message must name.
 const wrongQueries = [
@@ -86,6 +96,10 @@ await runChecks([
           (page) => expectMessage(page, /halvekin\.data.*damaged/))],
     ];
   }),
+  ['halvekin.data inflated by the browser, without a digest, its bytes past the show\'s readers: the page says it ' +
+    'is damaged, naming what does not fit', () => withSite(
+    {encoded: true, prepare: withoutDigest, damage: (dir) => replaceWith(dir, 'halvekin.data', unreadableData)},
+    (page) => expectMessage(page, /halvekin\.data.*damaged: the loading picture: 2147483644 x 512 pixels/))],
   ['halvekin.data whole but of other data: the page says its checksum is not this build\'s', () => withSite(
     {ranges: false, damage: (dir) => replaceWith(dir, 'halvekin.data', otherData)},
     (page) => expectMessage(page, /halvekin\.data.*damaged: its checksum/))],

@@ -1,0 +1,175 @@
+// The check of downloaded data against the show's readers: the show's own content
+// passes, and a table of damaged copies of it is refused, each with its line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assets/data_check.h"
+#include "assets/resources.h"
+#include "assets/texture_registry.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Content {
+    Bytes loading_picture, texture_archive, mesh_archive;
+};
+
+Bytes embedded(int id)
+{
+    size_t size = 0;
+    const uint8_t* data = platform_resource(id, &size);
+    return Bytes(data, data + size);
+}
+
+Content show_content()
+{
+    return {embedded(loading_picture_id), embedded(texture_archive_id), embedded(mesh_archive_id)};
+}
+
+std::string check(const Content& c)
+{
+    register_show_textures();
+    return check_show_data({{c.loading_picture.data(), c.loading_picture.size()},
+                            {c.texture_archive.data(), c.texture_archive.size()},
+                            {c.mesh_archive.data(), c.mesh_archive.size()}},
+                           texture_registry, 0);
+}
+
+void put_u16(Bytes& out, size_t at, uint32_t v)
+{
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+}
+
+void put_u32(Bytes& out, size_t at, uint32_t v)
+{
+    put_u16(out, at, v & 0xFFFF);
+    put_u16(out, at + 2, v >> 16);
+}
+
+uint32_t get_u32(const Bytes& in, size_t at)
+{
+    return in[at] | in[at + 1] << 8 | in[at + 2] << 16 | uint32_t(in[at + 3]) << 24;
+}
+
+// Where an archive's entry named name is: its directory row's size field, its blob
+// and the blob's size in bytes.
+struct Place {
+    size_t size_field;
+    size_t blob;
+    uint32_t size;
+};
+
+Place place_of(const Bytes& archive, const std::string& name)
+{
+    const size_t count = archive[0] | archive[1] << 8;
+    std::vector<std::string> names;
+    std::vector<size_t> size_fields;
+    size_t at = 2;
+    for (size_t k = 0; k < count; ++k) {
+        names.emplace_back(reinterpret_cast<const char*>(&archive[at]));
+        at += names.back().size() + 1 + 2; // the name, its zero and the flag
+        size_fields.push_back(at);
+        at += 4;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t size = get_u32(archive, size_fields[k]);
+        if (names[k] == name)
+            return {size_fields[k], at, size};
+        at += size;
+    }
+    ADD_FAILURE() << name << " is not in the archive";
+    return {0, 0, 0};
+}
+
+// A texture archive of count pictures of 4 × 4 black pixels, named P0.BMP, P1.BMP, ...
+Bytes small_pictures(size_t count)
+{
+    Bytes picture(54 + 4 * 4 * 3, 0);
+    picture[0] = 'B';
+    picture[1] = 'M';
+    put_u32(picture, 18, 4);
+    put_u32(picture, 22, 4);
+    Bytes archive(2);
+    put_u16(archive, 0, uint32_t(count));
+    for (size_t k = 0; k < count; ++k) {
+        const std::string name = "P" + std::to_string(k) + ".BMP";
+        archive.insert(archive.end(), name.begin(), name.end());
+        archive.insert(archive.end(), {0, 1, 0, 0, 0, 0, 0});
+        put_u32(archive, archive.size() - 4, uint32_t(picture.size()));
+    }
+    for (size_t k = 0; k < count; ++k)
+        archive.insert(archive.end(), picture.begin(), picture.end());
+    return archive;
+}
+
+struct Damage {
+    const char* what;
+    std::function<void(Content&)> apply;
+    const char* line; // what the check's line holds
+};
+
+const Damage damages[] = {
+    {"loading picture cut short", [](Content& c) { c.loading_picture.pop_back(); },
+     "the loading picture: 512 x 512 pixels in 786431 bytes of pixels, not 786432"},
+    {"loading picture wider than the staging image",
+     [](Content& c) { put_u32(c.loading_picture, 18, 0x7FFFFFFC); },
+     "the loading picture: 2147483644 x 512 pixels, not 4 to 512 a side"},
+    {"picture size past the archive's end",
+     [](Content& c) { put_u32(c.texture_archive, place_of(c.texture_archive, "EDGES.BMP").size_field, 0xFFFFFFF0); },
+     "(EDGES.BMP): its 4294967280 bytes run past the archive's end"},
+    {"picture taller than the staging image",
+     [](Content& c) { put_u32(c.texture_archive, place_of(c.texture_archive, "SCENE01.BMP").blob + 22, 1024); },
+     "(SCENE01.BMP): 512 x 1024 pixels, not 4 to 512 a side"},
+    {"caustic frame of 64 x 64 pixels' bytes but 32 x 128",
+     [](Content& c) {
+         const size_t blob = place_of(c.texture_archive, "CAUST07.BMP").blob;
+         put_u32(c.texture_archive, blob + 18, 32);
+         put_u32(c.texture_archive, blob + 22, 128);
+     },
+     "(CAUST07.BMP): 32 x 128 pixels, not a 64 x 64 caustic frame"},
+    {"more pictures than the registry holds", [](Content& c) { c.texture_archive = small_pictures(458); },
+     "the texture archive, entry 457 (P457.BMP): a picture beyond the registry's 500"},
+    {"more pictures than the directory holds", [](Content& c) { put_u16(c.texture_archive, 0, 501); },
+     "the texture archive: 501 pictures, more than the 500 it holds"},
+    {"more meshes than the show holds", [](Content& c) { put_u16(c.mesh_archive, 0, 22); },
+     "the mesh archive: 22 meshes, more than the 21 it holds"},
+    {"mesh over 20 000 vertices",
+     [](Content& c) { put_u16(c.mesh_archive, place_of(c.mesh_archive, "HEART").blob + 2, 20'001); },
+     "and 20001 vertices, more than 9999 and 20000"},
+    {"mesh with 201 material groups",
+     [](Content& c) { put_u16(c.mesh_archive, place_of(c.mesh_archive, "HEART").blob + 4, 201); },
+     "(HEART): 201 material groups, not 1 to 200"},
+    {"face naming a vertex past the mesh's",
+     [](Content& c) {
+         const Place heart = place_of(c.mesh_archive, "HEART");
+         put_u16(c.mesh_archive, heart.blob + heart.size - 2, 0xFFFF); // the last face's last vertex
+     },
+     "names vertex 65535 of "},
+    {"a byte after the last mesh", [](Content& c) { c.mesh_archive.push_back(0); },
+     "the mesh archive: 1 bytes after its last entry"},
+};
+
+class DataCheck : public ::testing::TestWithParam<Damage> {};
+
+TEST(DataCheckContent, TheShowsOwnContentPasses)
+{
+    EXPECT_EQ(check(show_content()), "");
+}
+
+TEST_P(DataCheck, RefusesDamageWithItsLine)
+{
+    Content content = show_content();
+    GetParam().apply(content);
+    const std::string line = check(content);
+    EXPECT_NE(line.find(GetParam().line), std::string::npos) << GetParam().what << ": the check says \"" << line << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DataCheck, ::testing::ValuesIn(damages));
+
+} // namespace
