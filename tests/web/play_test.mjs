@@ -121,13 +121,18 @@ try {
     }],
     ['"Play again" plays the show again in the same page, its music with it', async () => {
       await page.evaluate(() => { window.samePage = true; });
+      const first = await page.evaluate(() => window.halvekinState.clockSamples.length);
       await page.click('#start');
       const again = await waitFor('the show to pass 1 s again', page, 120000,
         (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : s.phase === 'playing' && s.showMs > 1000 && s);
       if (!(await page.evaluate(() => window.samePage))) throw new Error('the page was loaded again');
-      const audioMs = await page.evaluate(() => Module.halvekinPage.audio.currentTime * 1000);
-      if (Math.abs(audioMs - again.showMs) > 1000)
-        throw new Error(`the music is at ${audioMs.toFixed(0)} ms, the show at ${again.showMs}`);
+      // The show's clock and the music's time as one clock read took them both: read
+      // apart, a busy machine puts its own delay between them.
+      const samples = await page.evaluate((k) => window.halvekinState.clockSamples.slice(k), first);
+      const last = samples[samples.length - 1];
+      if (!last) throw new Error('the show played again without reading the music\'s time');
+      if (Math.abs(last.audioMs - last.showMs) > 1000)
+        throw new Error(`the music is at ${last.audioMs.toFixed(0)} ms, the show at ${last.showMs}`);
       console.log(`     playing again: ${((again.firstFrameAt - again.clickedAt) / 1000).toFixed(2)} s from the ` +
         'click to the first frame');
     }],
