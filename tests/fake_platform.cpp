@@ -93,12 +93,14 @@ bool platform_switch_display_mode(const DisplayMode& mode)
     fake.switches += 1;
     if (!fake.accepts_switch)
         return false;
-    fake.display.width = mode.width;
-    fake.display.height = mode.height;
+    if (!fake.switch_keeps_desktop) {
+        fake.display.width = mode.width;
+        fake.display.height = mode.height;
+    }
     PlatformEvent changed;
     changed.kind = PlatformEventKind::display_changed;
-    changed.width = mode.width;
-    changed.height = mode.height;
+    changed.width = fake.display.width;
+    changed.height = fake.display.height;
     changed.bits_per_pixel = fake.display.bits_per_pixel;
     pending.push_back(changed);
     return true;

@@ -17,6 +17,7 @@ struct FakePlatform {
     // Script
     DisplayMode display{1024, 768, 32, 60};
     bool accepts_switch = true;
+    bool switch_keeps_desktop = false; // the switch said done, the display stays as it was
     bool window_fails = false;
     const char* pixel_format_failure = nullptr;
     bool context_fails = false;

@@ -115,6 +115,25 @@ TEST_F(Host, RefusedModeSwitchPlaysInTheDesktopMode)
     EXPECT_EQ(fake.restores, 1);
 }
 
+// A display that calls the switch done and then reports its old mode again (wine's
+// virtual desktop, now and then) leaves no change to 800 x 600 to wait for: the show
+// plays as after a refused switch, and the mode read at start is put back.
+TEST_F(Host, ASwitchTheDisplayWentBackFromPlaysInTheDesktopMode)
+{
+    fake.display = {1280, 1024, 32, 60};
+    fake.switch_keeps_desktop = true;
+    fake.events.push_back({5, character_event(escape)});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host_main(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("went back from the 800 x 600 mode"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(fake.contexts_created, 1);
+    EXPECT_GT(frames(), 0);
+    EXPECT_EQ(fake.restores, 1);
+    EXPECT_EQ(fake.restored_mode.width, 1280);
+}
+
 TEST_F(Host, WithoutMusicTheShowPlaysSilentAndSaysWhyOnce)
 {
     fake.music_fails = true;

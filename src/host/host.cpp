@@ -22,6 +22,9 @@ bool display_mode_refused = false;
 
 namespace {
 
+// Set when the display called the switch to 800 × 600 done.
+bool display_switch_done = false;
+
 struct QueuedMessage {
     Message message;
     uint32_t wparam;
@@ -106,6 +109,14 @@ void shut_down()
     post_message(Message::quit);
 }
 
+// Said once where the show plays in its window on the desktop as it is.
+void play_on_desktop_as_it_is(const char* what_the_display_did)
+{
+    std::fprintf(stderr, "%s: the display %s; playing in a 800 x 600 window on the desktop as it is\n", program_name,
+                 what_the_display_did);
+    display_mode_refused = true;
+}
+
 // Brings the display into 800 × 600 unless it is there; the context follows the
 // display change. A refused switch is said once and the show plays as it is.
 void enter_show_mode()
@@ -118,12 +129,9 @@ void enter_show_mode()
     }
     requested_display_mode.width = show_width;
     requested_display_mode.height = show_height;
-    if (!platform_switch_display_mode(requested_display_mode)) {
-        std::fprintf(stderr,
-                     "%s: the display refused the 800 x 600 mode; playing in a 800 x 600 window on "
-                     "the desktop as it is\n",
-                     program_name);
-        display_mode_refused = true;
+    display_switch_done = platform_switch_display_mode(requested_display_mode);
+    if (!display_switch_done) {
+        play_on_desktop_as_it_is("refused the 800 x 600 mode");
         init_gl_context(32, show_width, show_height);
     }
 }
@@ -198,8 +206,14 @@ void init_gl_context(int /*bits*/, int width, int height)
 {
     DisplayMode current;
     platform_read_display_mode(&current);
-    if (!is_show_mode(current) && !display_mode_refused)
-        return;
+    if (!is_show_mode(current) && !display_mode_refused) {
+        if (gl_context_created || !display_switch_done)
+            return;
+        // The display called the switch done, and by its change message runs another
+        // mode again (wine's virtual desktop does, now and then): no change to 800 x
+        // 600 is coming, and waiting for one would leave the show without a context.
+        play_on_desktop_as_it_is("went back from the 800 x 600 mode after switching to it");
+    }
     if (!setup_pixel_format())
         post_message(Message::quit);
     const char* why = nullptr;
@@ -239,7 +253,7 @@ bool open_show_window(const char* title, const char* program)
     program_name = program;
     message_queue.clear();
     exit_status = 0;
-    gl_context_created = context_ready = show_started = display_mode_refused = false;
+    gl_context_created = context_ready = show_started = display_mode_refused = display_switch_done = false;
     const char* why = nullptr;
     if (!platform_init(&why)) {
         fail("cannot start the video system", why);
