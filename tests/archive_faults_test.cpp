@@ -108,6 +108,28 @@ TEST(ArchiveFaults, ExtractionRefusesNamesThatLeaveTheDirectory)
     }
 }
 
+// A damaged entry anywhere, the last of many included, refuses the archive before
+// any file is written: a second try needs no --force.
+TEST(ArchiveFaults, ExtractionWritesNothingFromAnArchiveWithADamagedEntry)
+{
+    const std::vector<uint8_t> mesh = read_bytes(content / "meshes.bin");
+    std::vector<Entry> entries;
+    ASSERT_FALSE(read_archive(mesh, entries));
+    ASSERT_GT(entries.size(), 2u);
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "a picture cut short" : "a mesh cut short");
+        Scratch scratch;
+        std::vector<Entry> damaged = entries;
+        damaged.push_back({picture ? "LAST.BMP" : "last", 1, picture ? small_picture() : entries.back().blob});
+        damaged.back().blob.resize(damaged.back().blob.size() / 2);
+        write_bytes(scratch.dir / "damaged.bin", write_archive(damaged));
+        const fs::path dir = scratch.dir / "out";
+        const Outcome o = shell("\"$T\" extract " + (scratch.dir / "damaged.bin").string() + " " + dir.string());
+        expect_one_line(o, 1, picture ? "entry \"LAST.BMP\"" : "entry \"last\"", "extract");
+        EXPECT_EQ(files_under(scratch.dir), std::vector<std::string>{"damaged.bin"});
+    }
+}
+
 TEST(ArchiveFaults, ExtractionKeepsExistingFilesUnlessForced)
 {
     Scratch scratch;

@@ -3,8 +3,10 @@
 # parallel on this machine, and a Slurm cluster of one node (slurmctld, slurmd and
 # munged on 127.0.0.1, everything in a temporary folder) running the parts as a job
 # array and the join as a job that depends on it. Both joins must hold exactly the
-# frames of the whole capture. The daemons are stopped by their PIDs on the way
-# out, whatever happened; every wait is bounded, all of them together below the
+# frames of the whole capture. On the way out, whatever happened (a failure, Ctrl+C,
+# SIGTERM), the jobs are cancelled and their steps waited for, and then the daemons
+# are stopped by their PIDs: a step left running would outlive its slurmd, its
+# folder gone, deaf to SIGTERM. Every wait is bounded, all of them together below the
 # test's CTest timeout, and a failure names its step.
 # Needs root: slurmd runs the jobs as their user, and munged runs as munge.
 # Usage: capture_engines_test.sh HALVEKIN_CAPTURE
@@ -30,7 +32,7 @@ for program in parallel slurmctld slurmd sbatch scontrol sinfo munged mungekey m
 done
 
 work=$(mktemp -d /tmp/halvekin-engines-XXXXXX)
-munged_pid= ctld_pid= slurmd_pid=
+munged_pid= ctld_pid= slurmd_pid= jobs=
 
 # Ends a daemon by its PID: TERM, a bounded wait for it to go, then KILL.
 stop_pid() {
@@ -44,6 +46,23 @@ stop_pid() {
     kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
+# Cancels the jobs submitted and waits, at most a minute, until the cluster has
+# none left (a cancelled job stays until each of its steps has ended) and no step
+# runs (this cluster's are the machine's only ones, as the test runs them).
+stop_jobs() {
+    [ -n "$jobs" ] || return 0
+    # shellcheck disable=SC2086
+    SLURM_CONF=$work/slurm.conf timeout 10 scancel $jobs >/dev/null 2>&1 || true
+    pattern="^slurmstepd: \["
+    i=0
+    while [ $i -lt 600 ]; do
+        left=$(SLURM_CONF=$work/slurm.conf timeout 10 squeue -h -o %i 2>/dev/null || echo unknown)
+        [ -z "$left" ] && ! pgrep -f "$pattern" >/dev/null && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    say "jobs or steps still there after a minute: ${left:-none}; $(pgrep -af "$pattern" | tr '\n' ' ')" >&2
+}
 finish() {
     status=$?
     if [ $status -ne 0 ]; then
@@ -53,6 +72,7 @@ finish() {
         say "FAILED at: $step" >&2
     fi
     if [ -n "$ctld_pid" ] && kill -0 "$ctld_pid" 2>/dev/null; then
+        stop_jobs
         SLURM_CONF=$work/slurm.conf timeout 10 scontrol shutdown >/dev/null 2>&1 || true
     fi
     stop_pid "$slurmd_pid"
@@ -155,8 +175,11 @@ cat >part.sh <<EOF
 exec "$tool" $stretch --part "\$SLURM_ARRAY_TASK_ID/$parts" --out slurm/
 EOF
 array=$(sbatch --parsable --array=0-$((parts - 1)) --chdir="$work" --output="$work/part-%a.out" part.sh)
+jobs=$array
 join=$(sbatch --parsable --dependency=afterok:"$array" --kill-on-invalid-dep=yes --chdir="$work" \
     --output="$work/join.out" --wrap "'$tool' --join slurm/ --out slurm.mkv")
+jobs="$array $join"
+say "Slurm: job array $array and join $join submitted"
 # The join ends, or is cancelled when a part failed (its dependency can then never
 # be met). Polled rather than sbatch --wait, whose own polling grows to seconds.
 wait_until "scontrol show job $join | grep -qE 'JobState=(COMPLETED|FAILED|CANCELLED|TIMEOUT|NODE_FAIL|OUT_OF_MEMORY)'" \

@@ -88,6 +88,14 @@ const std::string said_if_killed = "; s=$?; [ $s = 137 ] && echo 'capture hung a
 const std::string slow_ffmpeg = "mkdir bin && printf '#!/bin/sh\\ncat >/dev/null\\necho $$ >ffmpeg-waiting\\nexec sleep 60\\n' "
                                 "> bin/ffmpeg && chmod +x bin/ffmpeg && ";
 
+// One finished part, 0 ... 100 ms at 30 fps (3 frames) in one part, and what it leaves.
+const std::string one_part = "\"$T\" --from 0 --to 100 --fps 30 --lossless --part 0/1 --out parts/ >/dev/null && ";
+std::set<std::string> with_part(std::set<std::string> names)
+{
+    names.insert({"parts", "parts/part-0-of-1.mkv", "parts/part-0-of-1.manifest"});
+    return names;
+}
+
 const std::vector<Case> cases = {
     {"PNGs larger than the file size limit", "trap '' XFSZ; ulimit -f 20; \"$T\" --from 20000 --to 21000 --fps 10 --out seq/",
      1, "cannot write seq/frame-", {}},
@@ -192,6 +200,50 @@ const std::vector<Case> cases = {
      "halvekin-capture: cannot write standard output: No space left on device", {}, "cannot write -"},
     {"an odd --size for H.264", "\"$T\" --from 0 --to 100 --size 7x5 --out clip.mp4", 2,
      "--size 7x5: an H.264 video's sides are even; give 6x4 or 8x6, or --lossless (or PNGs) for any size", {}},
+    // A name for an open descriptor is written through it, as "-" is: into a pipe,
+    // or appended to a file opened with >>.
+    {"--bench --json /dev/stdout into a pipe",
+     "\"$T\" --bench --from 0 --to 100 --fps 20 --json /dev/stdout 2>/dev/null | jq -e '.rows | length > 0'", 0,
+     "true", {}},
+    {"--bench --json /proc/self/fd/1 appended to a report",
+     "echo earlier >report.txt && \"$T\" --bench --from 0 --to 100 --fps 20 --json /proc/self/fd/1 >>report.txt "
+     "2>/dev/null && head -n 1 report.txt && tail -n +2 report.txt | jq -e '.rows | length > 0' >/dev/null && echo "
+     "'earlier content kept'",
+     0, "earlier content kept", {"report.txt"}},
+    {"--json with no name", "\"$T\" --bench --from 0 --to 100 --json ''", 2,
+     "--json needs a file name (- for standard output)", {}},
+    // Music that ffmpeg cannot decode whole is left out before rendering, the video kept.
+    {"music.mp3 cut short",
+     "ffmpeg -loglevel error -f lavfi -i sine=duration=3 whole.mp3 && head -c 777 whole.mp3 >music.mp3 && "
+     "rm whole.mp3 && \"$T\" --from 0 --to 100 --out clip.mp4",
+     0, "clip.mp4: 6 frames, 0.10 s", {"music.mp3", "clip.mp4"}, "with music"},
+    // A part run that writes nothing leaves no directory it made, and an earlier
+    // run's finished part as it was.
+    {"--part into new directories without ffmpeg",
+     "mkdir bin && PATH=\"$PWD/bin\" \"$T\" --from 0 --to 100 --part 0/2 --out a/b/c/", 1,
+     "ffmpeg is not installed", {"bin"}},
+    {"SIGTERM in a --part into new directories",
+     "\"$T\" --from 0 --to 400000 --part 0/2 --out x/y/z/ & p=$!; wait_for 'test -s x/y/z/part-0-of-2.mkv.part-*'; "
+     "kill -TERM $p; wait $p",
+     1, "interrupted; nothing was written", {}},
+    {"a finished part run again without ffmpeg",
+     one_part + "mkdir bin && PATH=\"$PWD/bin\" \"$T\" --from 0 --to 100 --fps 30 --lossless --part 0/1 --out parts/",
+     1, "ffmpeg is not installed", with_part({"bin"})},
+    {"a finished part run again and interrupted",
+     one_part + "\"$T\" --from 0 --to 100 --fps 30 --lossless --part 0/1 --out parts/ & p=$!; kill -INT $p; wait $p",
+     1, "interrupted; nothing was written", with_part({})},
+    // Names that begin with '-' are files to ffmpeg, never options.
+    {"a video named -clip.mkv", "\"$T\" --from 0 --to 100 --out -clip.mkv", 0, "-clip.mkv: 6 frames, 0.10 s",
+     {"-clip.mkv"}},
+    {"a join into -whole.mkv", one_part + "\"$T\" --join parts/ --out -whole.mkv", 0,
+     "-whole.mkv: 3 frames, 0.10 s, joined from 1 parts", with_part({"-whole.mkv"})},
+    // Ctrl+C reaches ffprobe and the capture alike: the join says it was interrupted.
+    {"Ctrl+C during the join's probes",
+     one_part + "mkdir bin && printf '#!/bin/sh\\nkill -INT $PPID; kill -INT $$\\n' >bin/ffprobe && chmod +x bin/ffprobe && "
+                "PATH=\"$PWD/bin:$PATH\" \"$T\" --join parts/ --out whole.mkv",
+     1, "interrupted; nothing was written", with_part({"bin", "bin/ffprobe"}), "ffprobe cannot read"},
+    {"a join with no TMPDIR", one_part + "TMPDIR=\"$PWD/none\" \"$T\" --join parts/ --out whole.mkv", 0,
+     "whole.mkv: 3 frames, 0.10 s, joined from 1 parts", with_part({"whole.mkv"})},
     {"--bench --json - read by a JSON reader",
      "\"$T\" --bench --from 0 --to 100 --fps 20 --json - 2>/dev/null | jq -e '.rows | length > 0'", 0, "true", {}},
 };

@@ -170,6 +170,34 @@ constexpr Refusal refusals[] = {
     {"no directory", "true", "--join nowhere/ --out joined.mkv", "cannot join nowhere/: not a directory"},
     {"options beside --join", "true", "--join parts/ --fps 30 --out joined.mkv", "--join takes --out only, not --fps"},
     {"no video named", "true", "--join parts/ --out joined/", "--join needs --out FILE.mp4 or FILE.mkv"},
+    // An output that is a part, or would sit among them, would destroy a part or
+    // stop every later join.
+    {"the output one of the parts", "true", "--join parts/ --out parts/part-0-of-3.mkv",
+     "cannot write parts/part-0-of-3.mkv: it would be in the parts' directory parts/"},
+    {"the output a new file among the parts", "true", "--join parts/ --out parts/part-all.mkv",
+     "cannot write parts/part-all.mkv: it would be in the parts' directory parts/"},
+    {"the output a link to a part", "mkdir elsewhere && ln -s ../part-1-of-3.mkv elsewhere/whole.mkv",
+     "--join parts/ --out parts/elsewhere/whole.mkv",
+     "cannot write parts/elsewhere/whole.mkv: it is parts/part-1-of-3.mkv, of part 1 of 3"},
+    // Two parts that are one file would put its frames in twice.
+    {"two parts one file through a link", "rm part-1-of-3.mkv && ln -s part-0-of-3.mkv part-1-of-3.mkv",
+     "--join parts/ --out joined.mkv", "part 1 of 3 (parts/part-1-of-3.mkv): the same file as the video of part 0 of 3"},
+    {"two parts one file through a hard link", "ln -f part-0-of-3.mkv part-2-of-3.mkv", "--join parts/ --out joined.mkv",
+     "part 2 of 3 (parts/part-2-of-3.mkv): the same file as the video of part 0 of 3"},
+    // A manifest is read only as a regular file of a manifest's size.
+    {"a manifest that is /dev/zero", "rm part-1-of-3.manifest && ln -s /dev/zero part-1-of-3.manifest",
+     "--join parts/ --out joined.mkv", "part-1-of-3.manifest: not a regular file, so not a part manifest"},
+    {"a manifest that is a FIFO", "rm part-1-of-3.manifest && mkfifo part-1-of-3.manifest",
+     "--join parts/ --out joined.mkv", "part-1-of-3.manifest: not a regular file, so not a part manifest"},
+    {"a manifest of a gigabyte", "truncate -s 1G part-1-of-3.manifest", "--join parts/ --out joined.mkv",
+     "part-1-of-3.manifest: 1073741824 bytes, more than a part manifest holds"},
+    // The picture a manifest gives is the one its video has.
+    {"a scale its video does not have", "sed -i 's/^scale 1$/scale 2/' part-*.manifest",
+     "--join parts/ --out joined.mkv", "800 x 600, not the 1600 x 1200 of its manifest's scale and size"},
+    {"a scale no capture draws", "sed -i 's/^scale 1$/scale 64/' part-*.manifest", "--join parts/ --out joined.mkv",
+     "a damaged part manifest: bad scale '64'"},
+    {"a size that is no size", "sed -i 's/^size drawn$/size banana/' part-*.manifest",
+     "--join parts/ --out joined.mkv", "a damaged part manifest: bad size 'banana'"},
 };
 
 TEST_F(Join, PartsThatDoNotBelongTogetherAreRefusedWithOneLineAndNothingWritten)
@@ -180,7 +208,8 @@ TEST_F(Join, PartsThatDoNotBelongTogetherAreRefusedWithOneLineAndNothingWritten)
         fs::remove_all(scratch.dir / "parts");
         fs::copy(scratch.dir / "good", scratch.dir / "parts");
         ASSERT_EQ(in_dir("cd parts && " + std::string(r.change)).status, 0);
-        const CommandResult result = tool(r.join);
+        // A join that would hang or take all memory is ended, far above its time.
+        const CommandResult result = in_dir("ulimit -v 4000000; timeout -s KILL 120 " + capture + " " + r.join);
         EXPECT_NE(result.status, 0);
         EXPECT_NE(result.output.find(r.message), std::string::npos) << result.output;
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;

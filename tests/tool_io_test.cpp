@@ -10,7 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +248,121 @@ TEST(OutputFile, AGroupThatCannotBeKeptTakesItsPermissionsWithIt)
     EXPECT_EQ(st.st_uid, nobody->pw_uid);
     EXPECT_EQ(st.st_gid, nobody->pw_gid);
     EXPECT_EQ(st.st_mode & 07777, 0606u);
+}
+
+// Another user's link in a sticky, world-writable directory (as /tmp is), with
+// fs.protected_symlinks set: the system refuses to follow it for anyone else,
+// root included, so an output through it is refused too, and the file it points
+// at (root's, in a directory only root may enter) is neither replaced nor made.
+// Root's own link there is followed as before.
+TEST(OutputFile, ALinkIsFollowedOnlyAsTheSystemFollowsIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to become nobody";
+    if (read_text("/proc/sys/fs/protected_symlinks") != "1\n")
+        GTEST_SKIP() << "needs fs.protected_symlinks = 1 (Debian's default)";
+    Scratch scratch;
+    const fs::path shared = scratch.dir / "shared", secret = scratch.dir / "secret";
+    fs::create_directories(shared);
+    fs::create_directories(secret);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
+    std::ofstream(secret / "precious.mp4") << "precious";
+    ASSERT_EQ(chmod((secret / "precious.mp4").c_str(), 0600), 0);
+    const struct {
+        const char* link;
+        const char* target; // in secret
+        bool theirs;        // made by nobody
+    } cases[] = {
+        {"clip.mp4", "precious.mp4", true},
+        {"bench.json", "bench.json", true}, // a link to nothing
+        {"mine.mp4", "mine.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = shared / c.link, target = secret / c.target;
+        if (c.theirs)
+            ASSERT_EQ(as_nobody([&] { return symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
+        else
+            fs::create_symlink(target, link);
+        for (const bool probe : {true, false}) {
+            const auto e = probe ? probe_output(link.string()) : write_whole_output(link.string(), "new");
+            EXPECT_EQ(e.value_or(""), c.theirs ? "cannot write " + link.string() + ": Permission denied" : "")
+                << (probe ? "probe_output" : "write_whole_output");
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(read_text(secret / "precious.mp4"), "precious");
+    EXPECT_EQ(read_text(secret / "mine.mp4"), "new");
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(secret))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"precious.mp4", "mine.mp4"}));
+}
+
+// A file whose access control list keeps its group out and lets one other user
+// in: replaced, it keeps the list exactly, so neither gains nor loses access (the
+// group bits of its mode are the list's mask, not the group's permissions).
+TEST(OutputFile, AReplacedFileKeepsItsAccessControlList)
+{
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    Scratch scratch;
+    const fs::path file = scratch.dir / "bench.json";
+    std::ofstream(file) << "old";
+    const std::string list = "user::rw-\nuser:" + std::to_string(nobody->pw_uid) + ":rw-\ngroup::---\nmask::rw-\nother::---\n";
+    acl_t acl = acl_from_text(list.c_str());
+    ASSERT_NE(acl, nullptr);
+    const int set = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
+    acl_free(acl);
+    if (set != 0)
+        GTEST_SKIP() << "no access control lists on " << scratch.dir << ": " << std::strerror(errno);
+    auto list_of = [](const fs::path& path) {
+        acl_t got = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+        char* text = got ? acl_to_any_text(got, nullptr, '\n', TEXT_NUMERIC_IDS) : nullptr;
+        const std::string result = text ? text : "none";
+        acl_free(text);
+        acl_free(got);
+        return result;
+    };
+    const std::string before = list_of(file);
+    struct stat old_mode {};
+    ASSERT_EQ(stat(file.c_str(), &old_mode), 0);
+    ASSERT_FALSE(write_whole_output(file.string(), "new"));
+    EXPECT_EQ(read_text(file), "new");
+    EXPECT_EQ(list_of(file), before);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, old_mode.st_mode);
+}
+
+// Names of open descriptors are written through them, in their own mode: appended
+// where the descriptor appends (a report opened with >>), into a pipe as it is.
+TEST(OutputFile, ADescriptorNameIsWrittenThroughTheDescriptor)
+{
+    Scratch scratch;
+    const fs::path report = scratch.dir / "report.txt";
+    std::ofstream(report) << "earlier\n";
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        SCOPED_TRACE(prefix);
+        const int appending = open(report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(appending, 0);
+        EXPECT_FALSE(write_whole_output(prefix + std::to_string(appending), prefix + "\n"));
+        close(appending);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        EXPECT_FALSE(write_whole_output(prefix + std::to_string(ends[1]), std::string("through the pipe")));
+        close(ends[1]);
+        char got[64] = {};
+        EXPECT_EQ(read(ends[0], got, sizeof got - 1), 16);
+        EXPECT_STREQ(got, "through the pipe");
+        close(ends[0]);
+    }
+    EXPECT_EQ(read_text(report), "earlier\n/dev/fd/\n/proc/self/fd/\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir), fs::directory_iterator()), 1);
+    // A descriptor that is not open for writing is refused, leaving nothing.
+    EXPECT_EQ(write_whole_output("/dev/fd/999", std::string("x")).value_or(""),
+              "cannot write /dev/fd/999: Bad file descriptor");
 }
 
 TEST(ChildProcess, FeedsStdinAndCapturesStdout)

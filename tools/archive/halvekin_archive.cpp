@@ -362,33 +362,34 @@ int extract(const std::string& path, const std::string& dir, bool force)
     const auto offsets = blob_offsets(entries, bare);
     if (auto e = check_targets(path, entries, bare, dir, force))
         return fail(*e);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir))
-        return fail("cannot make the directory " + dir + (ec ? ": " + ec.message() : ""));
+    // Every entry read before the first file is written: a damaged one refuses the
+    // archive with nothing written.
+    std::vector<std::pair<std::string, std::string>> files; // name in dir, bytes
     std::string order;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         order += e.name + "\n";
-        const std::string base = (fs::path(dir) / e.name).string();
         if (is_picture_name(e.name) || bare) {
             Image image;
             if (auto err = with_entry(read_bmp(e.blob.data(), e.blob.size(), offsets[i], image), e.name))
                 return fail(path + ": " + err->describe());
-            if (auto err = write_whole_output(base, e.blob))
-                return fail(*err);
+            files.emplace_back(e.name, std::string(e.blob.begin(), e.blob.end()));
         } else {
             Mesh mesh;
             if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh), e.name))
                 return fail(path + ": " + err->describe());
-            if (auto err = write_whole_output(base + ".obj", mesh_to_obj(mesh, e.name)))
-                return fail(*err);
-            if (auto err = write_whole_output(base + ".mtl", mesh_to_mtl(mesh)))
-                return fail(*err);
+            files.emplace_back(e.name + ".obj", mesh_to_obj(mesh, e.name));
+            files.emplace_back(e.name + ".mtl", mesh_to_mtl(mesh));
         }
     }
     if (!bare)
-        if (auto err = write_whole_output((fs::path(dir) / "order.txt").string(), order))
+        files.emplace_back("order.txt", order);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir))
+        return fail("cannot make the directory " + dir + (ec ? ": " + ec.message() : ""));
+    for (const auto& [name, bytes] : files)
+        if (auto err = write_whole_output((fs::path(dir) / name).string(), bytes))
             return fail(*err);
     command_line::note_outputs_complete(std::to_string(entries.size()) + " entries extracted into " + dir +
                                         ", complete; only the report was lost");

@@ -1,12 +1,16 @@
 #include "capture/capture_join.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string interrupted = "interrupted; nothing was written";
 
 struct Part {
     PartManifest manifest;
@@ -44,25 +50,52 @@ bool ends_with(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::optional<std::string> read_text(const fs::path& path, std::string& text)
+// A manifest is a few hundred bytes; anything past this is not one.
+constexpr off_t most_manifest_bytes = 64 * 1024;
+
+// A manifest's text: a regular file only (a FIFO is not waited on, a device not
+// read) and no larger than a manifest can be.
+std::optional<std::string> read_manifest_text(const fs::path& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in)
-        return "cannot read " + path.string();
-    text = bytes.str();
-    return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    std::optional<std::string> error;
+    if (fd < 0 || fstat(fd, &info) != 0)
+        error = "cannot read " + path.string() + ": " + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        error = path.string() + ": not a regular file, so not a part manifest";
+    else if (info.st_size > most_manifest_bytes)
+        error = path.string() + ": " + std::to_string(info.st_size) + " bytes, more than a part manifest holds";
+    text.assign(size_t(most_manifest_bytes) + 1, '\0');
+    ssize_t n = 0;
+    size_t got = 0;
+    while (!error && (n = read(fd, text.data() + got, text.size() - got)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = "cannot read " + path.string() + ": " + std::strerror(errno);
+        else
+            got += size_t(n);
+        if (got == text.size())
+            error = path.string() + ": more than a part manifest holds";
+    }
+    text.resize(got);
+    if (fd >= 0)
+        close(fd);
+    return error;
 }
 
 // Every manifest in dir, each holding the part its name says, and the names of the
 // parts' videos there.
-std::optional<std::string> scan_parts(const fs::path& dir, std::vector<Part>& parts, std::vector<std::string>& videos)
+std::optional<std::string> scan_parts(const fs::path& dir, std::vector<Part>& parts, std::vector<std::string>& videos,
+                                      const std::atomic<bool>& stop)
 {
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         return "cannot join " + dir.string() + ": not a directory";
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (stop)
+            return interrupted;
         const std::string name = it->path().filename().string();
         if (!starts_with(name, "part-"))
             continue;
@@ -71,7 +104,7 @@ std::optional<std::string> scan_parts(const fs::path& dir, std::vector<Part>& pa
         if (!ends_with(name, manifest_extension))
             continue;
         std::string text, why;
-        if (auto e = read_text(it->path(), text))
+        if (auto e = read_manifest_text(it->path(), text))
             return e;
         const auto m = parse_manifest(text, why);
         if (!m)
@@ -87,10 +120,10 @@ std::optional<std::string> scan_parts(const fs::path& dir, std::vector<Part>& pa
 
 // The parts in dir, in order: one N among them, and every video there with its
 // manifest (one without is unfinished, or of another split).
-std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& parts)
+std::optional<std::string> read_parts(const fs::path& dir, std::vector<Part>& parts, const std::atomic<bool>& stop)
 {
     std::vector<std::string> videos;
-    if (auto e = scan_parts(dir, parts, videos))
+    if (auto e = scan_parts(dir, parts, videos, stop))
         return e;
     if (parts.empty())
         return "no part manifests (part-K-of-N.manifest) in " + dir.string();
@@ -152,15 +185,15 @@ struct Probed {
 
 // The video's one probe: every packet's flags (their count is the frame count,
 // without decoding a frame), the stream's parameters and the file's stream count.
-std::optional<Probed> probe_video(const fs::path& video, std::string& why)
+std::optional<Probed> probe_video(const fs::path& video, std::string& why, const std::atomic<bool>& stop)
 {
     std::string output;
     const auto status = run_child({"ffprobe", "-v", "error", "-show_data_hash", "MD5", "-select_streams", "v",
                                    "-show_entries",
                                    "packet=flags:stream=codec_type,codec_name,profile,width,height,pix_fmt,"
                                    "r_frame_rate,extradata_hash:format=nb_streams",
-                                   "-of", "default=noprint_wrappers=1", video.string()},
-                                  output, why);
+                                   "-of", "default=noprint_wrappers=1", ffmpeg_file(video.string())},
+                                  output, why, true, &stop);
     if (!status)
         return std::nullopt;
     Probed probed;
@@ -183,18 +216,44 @@ std::optional<Probed> probe_video(const fs::path& video, std::string& why)
 constexpr const char* stream_entries[] = {"codec_name", "profile", "width", "height", "pix_fmt", "r_frame_rate",
                                           "extradata_hash"};
 
-// Each part's video alone in its file, of the codec its settings give, holding the
-// frames its manifest says from a keyframe on, with the first part's stream.
-std::optional<std::string> check_streams(const std::vector<Part>& parts)
+// Each part's video a file of its own: no two parts one file (through a link, or
+// two names of one file), which would put its frames in twice.
+std::optional<std::string> check_files(const std::vector<Part>& parts)
+{
+    std::vector<struct stat> files;
+    for (const Part& p : parts) {
+        const std::string label = part_label(p.manifest.part) + " (" + p.video_path.string() + ")";
+        struct stat info {};
+        if (stat(p.video_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return label + ": the video is missing";
+        for (size_t k = 0; k < files.size(); ++k)
+            if (files[k].st_dev == info.st_dev && files[k].st_ino == info.st_ino)
+                return label + ": the same file as the video of " + part_label(parts[k].manifest.part);
+        files.push_back(info);
+    }
+    return std::nullopt;
+}
+
+// The picture a part's settings give: --size, or the drawn frame at --scale.
+std::pair<std::string, std::string> picture_size(const PartSettings& s)
+{
+    if (s.size != "drawn")
+        return {s.size.substr(0, s.size.find('x')), s.size.substr(s.size.find('x') + 1)};
+    return {std::to_string(800 * s.scale), std::to_string(600 * s.scale)};
+}
+
+// Each part's video alone in its file, of the codec and size its settings give,
+// holding the frames its manifest says from a keyframe on, with the first part's
+// stream.
+std::optional<std::string> check_streams(const std::vector<Part>& parts, const std::atomic<bool>& stop)
 {
     std::optional<Probed> first;
     for (const Part& p : parts) {
         const std::string label = part_label(p.manifest.part) + " (" + p.video_path.string() + ")";
-        std::error_code ec;
-        if (!fs::is_regular_file(p.video_path, ec))
-            return label + ": the video is missing";
         std::string why;
-        const auto probed = probe_video(p.video_path, why);
+        const auto probed = probe_video(p.video_path, why, stop);
+        if (stop)
+            return interrupted;
         if (!probed)
             return label + ": " + why;
         const Probed& v = *probed;
@@ -207,6 +266,10 @@ std::optional<std::string> check_streams(const std::vector<Part>& parts)
                    " of its manifest";
         if (v["flags"].empty() || v["flags"][0] != 'K')
             return label + ": its first frame is not a keyframe";
+        const auto [width, height] = picture_size(p.manifest.settings);
+        if (v["width"] != width || v["height"] != height)
+            return label + ": " + v["width"] + " x " + v["height"] + ", not the " + width + " x " + height +
+                   " of its manifest's scale and size";
         if (!first)
             first = v;
         for (const char* key : stream_entries)
@@ -235,44 +298,36 @@ std::string concat_list(const std::vector<Part>& parts)
     for (const Part& p : parts) {
         char duration[64];
         std::snprintf(duration, sizeof duration, "%.6f", double(p.manifest.frames.count) / p.manifest.settings.stretch.fps);
-        list += "file " + concat_quoted(fs::absolute(p.video_path).string()) + "\nduration " + duration + "\n";
+        list += "file " + concat_quoted(ffmpeg_file(fs::absolute(p.video_path).string())) + "\nduration " + duration +
+                "\n";
     }
     return list;
 }
 
-// A temporary file holding text, removed when this goes.
-struct TemporaryText {
-    std::string path;
-    explicit TemporaryText(const std::string& text)
-    {
-        std::string name = (fs::temp_directory_path() / "halvekin-join-XXXXXX").string();
-        const int fd = mkstemp(name.data());
-        if (fd < 0)
-            return;
-        const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-        close(fd);
-        if (written)
-            path = name;
-        else
-            unlink(name.c_str());
-    }
-    ~TemporaryText()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-    TemporaryText(const TemporaryText&) = delete;
-    TemporaryText& operator=(const TemporaryText&) = delete;
-};
-
-// Runs ffmpeg with args into out's temporary and puts it in place; ends ffmpeg on stop.
-std::optional<std::string> run_ffmpeg(std::vector<std::string> args, OutputFile& out, const std::atomic<bool>& stop)
+// Runs ffmpeg with args into out's temporary, list on its standard input, and puts
+// it in place; ends ffmpeg on stop.
+std::optional<std::string> run_ffmpeg(std::vector<std::string> args, const std::string& list, OutputFile& out,
+                                      const std::atomic<bool>& stop)
 {
-    args.push_back(out.temporary.empty() ? out.path : out.temporary);
+    args.push_back(ffmpeg_file(out.temporary.empty() ? out.path : out.temporary));
     ChildOptions options;
+    options.pipe_stdin = true;
     options.stderr_fd = temporary_log();
     ChildProcess child;
     auto error = start_child(args, options, child);
+    // The list is read whole when ffmpeg opens it; one that stops early says why.
+    if (!error) {
+        for (size_t done = 0; done < list.size();) {
+            const ssize_t n = write(child.stdin_fd, list.data() + done, list.size() - done);
+            if (n < 0 && errno == EINTR && !stop)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        close(child.stdin_fd);
+        child.stdin_fd = -1;
+    }
     std::optional<int> status;
     while (!error && !(status = poll_child(child))) {
         if (stop)
@@ -280,13 +335,34 @@ std::optional<std::string> run_ffmpeg(std::vector<std::string> args, OutputFile&
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!error)
-        error = stop ? std::optional<std::string>("interrupted; nothing was written") : ffmpeg_failure(out.path, *status, options.stderr_fd);
+        error = stop ? std::optional<std::string>(interrupted) : ffmpeg_failure(out.path, *status, options.stderr_fd);
     if (options.stderr_fd >= 0)
         close(options.stderr_fd);
     if (!error)
         error = commit_output(out);
     abandon_output(out);
     return error;
+}
+
+// Why out cannot be the join's output: it is, or the system resolves it to, one
+// of the parts' files or a new file in their directory, where the next join would
+// take it for a part or refuse it as one without a manifest.
+std::optional<std::string> outside_parts(const std::string& out, const fs::path& dir, const std::vector<Part>& parts)
+{
+    struct stat file {}, directory {}, parts_dir {};
+    const bool exists = stat(out.c_str(), &file) == 0;
+    const std::string out_dir = fs::path(out).has_parent_path() ? fs::path(out).parent_path().string() : ".";
+    if (stat(dir.c_str(), &parts_dir) == 0 && stat(out_dir.c_str(), &directory) == 0 &&
+        directory.st_dev == parts_dir.st_dev && directory.st_ino == parts_dir.st_ino)
+        return std::optional<std::string>("it would be in the parts' directory " + dir.string() +
+                                          "; join into a file elsewhere");
+    for (const Part& p : parts)
+        for (const fs::path& path : {p.video_path, p.manifest_path}) {
+            struct stat info {};
+            if (exists && stat(path.c_str(), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+                return "it is " + path.string() + ", of " + part_label(p.manifest.part) + "; join into a file elsewhere";
+        }
+    return std::nullopt;
 }
 
 } // namespace
@@ -300,11 +376,15 @@ std::optional<std::string> join_parts(const char* program, const std::string& di
         if (!on_path(tool))
             return std::string(tool) + " is not installed (Debian package ffmpeg)";
     std::vector<Part> parts;
-    if (auto e = read_parts(dir, parts))
+    if (auto e = read_parts(dir, parts, stop))
         return e;
     if (auto e = check_parts(parts, c))
         return e;
-    if (auto e = check_streams(parts))
+    if (auto e = check_files(parts))
+        return e;
+    if (auto e = outside_parts(out, dir, parts))
+        return "cannot write " + out + ": " + *e;
+    if (auto e = check_streams(parts, stop))
         return e;
     const PartSettings& settings = parts.front().manifest.settings;
     const uint64_t frames = frame_count(settings.stretch);
@@ -319,11 +399,9 @@ std::optional<std::string> join_parts(const char* program, const std::string& di
         return error;
     if (!note.empty())
         std::fprintf(stderr, "%s: %s\n", program, note.c_str());
-    const TemporaryText list(concat_list(parts));
-    if (list.path.empty())
-        return "cannot write the list of parts in " + fs::temp_directory_path().string();
-    std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0", "-i",
-                                     list.path};
+    // The list of parts on ffmpeg's standard input: no temporary file for it.
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
+                                     "-protocol_whitelist", "file,pipe", "-i", "pipe:0"};
     const double seconds = double(frames) / settings.stretch.fps;
     if (music) {
         const auto under = music_arguments(settings.stretch.from, seconds, *music, music_path);
@@ -336,7 +414,11 @@ std::optional<std::string> join_parts(const char* program, const std::string& di
     OutputFile output;
     if (auto e = open_output(out, output))
         return e;
-    if (auto e = run_ffmpeg(args, output, stop))
+    if (auto e = outside_parts(output.replaced, dir, parts)) {
+        abandon_output(output);
+        return "cannot write " + out + ": " + *e;
+    }
+    if (auto e = run_ffmpeg(args, concat_list(parts), output, stop))
         return e;
     std::printf("%s: %llu frames, %.2f s%s, joined from %zu parts\n", out.c_str(), (unsigned long long)frames, seconds,
                 music ? ", with music" : "", parts.size());

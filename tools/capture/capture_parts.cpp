@@ -41,8 +41,18 @@ struct Field {
     bool (*read)(PartSettings&, const std::string&);
 };
 
-// Bounds as wide as the manifest's own numbers; the capture checks its options.
+// Bounds as wide as the manifest's own numbers, and the capture's own for the
+// picture: --scale 1 ... 4, --size 2 ... 8192 a side.
 constexpr uint64_t most = UINT32_MAX;
+constexpr uint64_t most_scale = 4, least_side = 2, most_side = 8192;
+
+// "drawn", or WxH as --size takes it.
+bool is_size(const std::string& text)
+{
+    const size_t x = text.find('x');
+    return text == "drawn" || (x != std::string::npos && whole_number(text.substr(0, x), least_side, most_side) &&
+                               whole_number(text.substr(x + 1), least_side, most_side));
+}
 
 constexpr Field fields[] = {
     {"version", [](const PartSettings& s) { return s.version; },
@@ -54,9 +64,9 @@ constexpr Field fields[] = {
     {"fps", [](const PartSettings& s) { return std::to_string(s.stretch.fps); },
      [](PartSettings& s, const std::string& v) { return set_number(s.stretch.fps, v, 1, 1000); }},
     {"scale", [](const PartSettings& s) { return std::to_string(s.scale); },
-     [](PartSettings& s, const std::string& v) { return set_number(s.scale, v, 1, 64); }},
+     [](PartSettings& s, const std::string& v) { return set_number(s.scale, v, 1, most_scale); }},
     {"size", [](const PartSettings& s) { return s.size; },
-     [](PartSettings& s, const std::string& v) { s.size = v; return !v.empty(); }},
+     [](PartSettings& s, const std::string& v) { s.size = v; return is_size(v); }},
     {"crf", [](const PartSettings& s) { return std::to_string(s.crf); },
      [](PartSettings& s, const std::string& v) { return set_number(s.crf, v, 0, 51); }},
     {"preset", [](const PartSettings& s) { return s.preset; },
@@ -215,26 +225,33 @@ std::string settings_summary(const PartSettings& s)
     return text + (s.lossless ? ", FFV1" : ", x264 crf " + std::to_string(s.crf) + " " + s.preset);
 }
 
-std::optional<std::string> prepare_part(const std::string& dir, PartIndex p)
+std::optional<std::string> stage_part_manifest(const std::string& dir, const PartSettings& s, PartIndex p,
+                                               OutputFile& out)
 {
     namespace fs = std::filesystem;
+    const PartManifest m{s, p, part_frames(frame_count(s.stretch), p), part_name(p) + part_video_extension};
+    const std::string text = manifest_text(m), path = (fs::path(dir) / (part_name(p) + manifest_extension)).string();
+    if (auto e = open_output(path, out, OutputTarget::regular_file))
+        return e;
+    if (auto e = write_output(out, text.data(), text.size()))
+        return e;
+    if (auto e = close_output(out))
+        return e;
     std::error_code ec;
-    fs::create_directories(dir, ec); // other parts may make it at the same moment: no error then
-    if (!fs::is_directory(dir))
-        return "cannot write into " + dir + ": " + (ec ? ec.message() : "not a directory");
-    const fs::path manifest = fs::path(dir) / (part_name(p) + manifest_extension);
-    if (!fs::remove(manifest, ec) && ec)
-        return "cannot remove " + manifest.string() + " of an earlier run: " + ec.message();
+    if (!fs::remove(path, ec) && ec) {
+        abandon_output(out);
+        return "cannot remove " + path + " of an earlier run: " + ec.message();
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> write_part_manifest(const std::string& dir, const PartSettings& s, PartIndex p)
+std::optional<std::string> commit_part_manifest(const std::string& dir, const PartSettings& s, PartIndex p,
+                                                OutputFile& out)
 {
     namespace fs = std::filesystem;
     const uint64_t frames = frame_count(s.stretch);
     const PartManifest m{s, p, part_frames(frames, p), part_name(p) + part_video_extension};
-    auto error = write_whole_output((fs::path(dir) / (part_name(p) + manifest_extension)).string(), manifest_text(m));
-    if (error) {
+    if (auto error = commit_output(out)) {
         std::error_code ec;
         fs::remove(fs::path(dir) / m.video, ec);
         return error;

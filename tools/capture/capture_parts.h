@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+
 struct Stretch {
     uint32_t from = 0, to = 0; // show milliseconds, to not included
     int fps = 60;
@@ -74,11 +76,16 @@ std::optional<std::string> settings_difference(const PartSettings& a, const Part
 // scale 1, FFV1".
 std::string settings_summary(const PartSettings& s);
 
-// Makes dir (with its parents) for part p and removes the part's manifest of an
-// earlier run, so that a manifest is there only beside its finished video. The
-// error line, or nothing.
-std::optional<std::string> prepare_part(const std::string& dir, PartIndex p);
-// Writes part p's manifest beside its video, which is in place, and says which
-// frames it holds; removes the video when the manifest cannot be written, leaving
-// no part that looks finished and is not.
-std::optional<std::string> write_part_manifest(const std::string& dir, const PartSettings& s, PartIndex p);
+// A part's earlier video and manifest stay until the new pair is complete: the
+// new manifest is written under a temporary name once the video is complete
+// (stage_part_manifest, which then removes the earlier manifest, so that it never
+// describes the new video), the video is put in place, and then the manifest
+// (commit_part_manifest). Interrupted between, the video has no manifest: a join
+// takes it for unfinished. Each returns the error line, or nothing.
+std::optional<std::string> stage_part_manifest(const std::string& dir, const PartSettings& s, PartIndex p,
+                                               OutputFile& out);
+// Puts part p's staged manifest in place beside its video and says which frames it
+// holds; removes the video when the manifest cannot be put in place, leaving no
+// part that looks finished and is not.
+std::optional<std::string> commit_part_manifest(const std::string& dir, const PartSettings& s, PartIndex p,
+                                                OutputFile& out);

@@ -222,6 +222,8 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
     const bool stretch = p.has("from") || p.has("to");
     if (p.has("json") && !p.has("bench"))
         return std::string("--json goes with --bench");
+    if (p.has("json") && p.value("json").empty())
+        return std::string("--json needs a file name (- for standard output)");
     if (p.has("join")) {
         for (const Option& other : options)
             if (p.has(other.name) && other.name != std::string("join") && other.name != std::string("out"))
@@ -532,7 +534,9 @@ int capture_pngs(const Options& o)
     return 0;
 }
 
-int capture_video(const Options& o)
+// The stretch as a video; before_commit (if given) runs once the video is complete,
+// before it is put in place.
+int capture_video(const Options& o, const VideoEncoder::BeforeCommit& before_commit = {})
 {
     const std::string music_path = find_music().value_or(music_places().front());
     if (auto e = probe_output(o.out))
@@ -557,7 +561,7 @@ int capture_video(const Options& o)
             break;
         progress.update(k + 1);
     }
-    const auto failed = encoder.finish(interrupted);
+    const auto failed = encoder.finish(interrupted, before_commit);
     if (interrupted)
         return fail("interrupted; nothing was written");
     if (failed)
@@ -570,19 +574,26 @@ int capture_video(const Options& o)
     return 0;
 }
 
-// --part: the part's video, and then its manifest beside it.
+// --part: the part's video and its manifest beside it, into the part's directory
+// (made with its parents if missing, and removed again when the part is not
+// written).
 int capture_part(const Options& o)
 {
-    if (auto e = prepare_part(o.part_dir, *o.part))
+    fs::path created;
+    if (auto e = prepare_png_directory(o.part_dir, fs::path(o.out).filename().string(), created))
         return fail(*e);
-    if (const int status = capture_video(o))
-        return status;
     const std::string size = o.fit ? std::to_string(o.fit->width) + "x" + std::to_string(o.fit->height) : "drawn";
     const VideoSettings& v = o.video;
     const PartSettings settings{HALVEKIN_VERSION, {o.from, o.to, v.fps}, o.scale, size, v.crf, v.preset, v.lossless};
-    if (auto e = write_part_manifest(o.part_dir, settings, *o.part))
-        return fail(*e);
-    return 0;
+    OutputFile manifest;
+    int status = capture_video(o, [&] { return stage_part_manifest(o.part_dir, settings, *o.part, manifest); });
+    if (status == 0)
+        if (auto e = commit_part_manifest(o.part_dir, settings, *o.part, manifest))
+            status = fail(*e);
+    abandon_output(manifest);
+    if (status != 0)
+        remove_created_directories(o.part_dir, created);
+    return status;
 }
 
 int bench(const Options& o)
@@ -618,7 +629,8 @@ int bench(const Options& o)
         return fail("interrupted; nothing was written");
     // With --json - the JSON is standard output's alone, for a reader at the far end
     // of a pipe; the table goes to standard error.
-    FILE* table = o.json == "-" ? stderr : stdout;
+    const bool json_on_stdout = descriptor_name(o.json) == STDOUT_FILENO;
+    FILE* table = json_on_stdout ? stderr : stdout;
     std::fprintf(table, "render scale %d: frames of %d x %d\n", render_scale, width * render_scale,
                  height * render_scale);
     std::fprintf(table, "empty frame (clear + finish): %.3f ms\n", empty_ms);
@@ -644,7 +656,7 @@ int bench(const Options& o)
     if (!o.json.empty())
         if (auto e = write_whole_output(o.json, json))
             return fail(*e);
-    if (!o.json.empty() && o.json != "-")
+    if (!o.json.empty() && !descriptor_name(o.json))
         command_line::note_outputs_complete(o.json + " complete; only the table was lost");
     return 0;
 }

@@ -113,8 +113,9 @@ std::optional<std::string> prepare_png_directory(const fs::path& dir, const std:
     std::error_code ec;
     if (auto e = first_missing(dir, created))
         return e;
-    if (!created.empty() && !fs::create_directories(dir, ec))
-        return "cannot write into " + dir.string() + ": " + ec.message();
+    // Another run (a part beside this one) may make it at the same moment: no error then.
+    if (!created.empty() && !fs::create_directories(dir, ec) && !fs::is_directory(dir))
+        return "cannot write into " + dir.string() + ": " + (ec ? ec.message() : "not a directory");
     if (auto e = probe_output((dir / probe_name).string(), OutputTarget::regular_file)) {
         remove_created_directories(dir, created);
         return e;

@@ -67,8 +67,8 @@ bool write_all(int fd, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// The last line that is not empty of what was written to fd.
-std::string last_line(int fd)
+// What was written to fd, without its last line ends.
+std::string logged(int fd)
 {
     std::string text;
     char buffer[4096];
@@ -80,8 +80,44 @@ std::string last_line(int fd)
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
+    return text;
+}
+
+// The last line that is not empty of what was written to fd.
+std::string last_line(int fd)
+{
+    const std::string text = logged(fd);
     const size_t start = text.find_last_of('\n');
     return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// The first line of what was written to fd.
+std::string first_line(int fd)
+{
+    const std::string text = logged(fd);
+    return text.substr(0, text.find('\n'));
+}
+
+// What ffmpeg says when it decodes the whole music (a file cut short, say), or
+// nothing when it says nothing: music it complains of would end the video's
+// encoding with its complaint, after the whole render.
+std::optional<std::string> music_complaint(const std::string& path)
+{
+    ChildOptions options;
+    options.stderr_fd = temporary_log();
+    ChildProcess child;
+    auto error = start_child({"ffmpeg", "-nostdin", "-v", "error", "-i", ffmpeg_file(path), "-map", "0:a:0", "-f",
+                              "null", "-"},
+                             options, child);
+    if (!error) {
+        const int status = wait_child(child);
+        const std::string said = options.stderr_fd >= 0 ? first_line(options.stderr_fd) : "";
+        if (status != 0 || !said.empty())
+            error = said.empty() ? "ffmpeg failed with status " + std::to_string(status) : "ffmpeg said: " + said;
+    }
+    if (options.stderr_fd >= 0)
+        close(options.stderr_fd);
+    return error;
 }
 
 void close_fd(int& fd)
@@ -92,6 +128,11 @@ void close_fd(int& fd)
 }
 
 } // namespace
+
+std::string ffmpeg_file(const std::string& path)
+{
+    return "file:" + path;
+}
 
 const Container* container_for(const std::string& path)
 {
@@ -151,7 +192,7 @@ std::optional<double> music_seconds(const std::string& path, std::string& note, 
     }
     std::string output, why;
     const auto status = run_child({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                   "default=noprint_wrappers=1:nokey=1", path},
+                                   "default=noprint_wrappers=1:nokey=1", ffmpeg_file(path)},
                                   output, why);
     if (!status) {
         error = why;
@@ -162,6 +203,10 @@ std::optional<double> music_seconds(const std::string& path, std::string& note, 
         note = "ffprobe cannot read " + path + " as audio; the video is silent";
         return std::nullopt;
     }
+    if (const auto complaint = music_complaint(path)) {
+        note = path + " cannot be decoded whole (" + *complaint + "); the video is silent";
+        return std::nullopt;
+    }
     return seconds;
 }
 
@@ -169,7 +214,7 @@ std::vector<std::string> music_arguments(uint32_t from_ms, double video_seconds,
                                          const std::string& music_path)
 {
     // The music starts with the show and loops: video time 0 is show time from_ms.
-    return {"-stream_loop", "-1", "-ss", decimals(std::fmod(from_ms / 1000.0, music_seconds)), "-i", music_path,
+    return {"-stream_loop", "-1", "-ss", decimals(std::fmod(from_ms / 1000.0, music_seconds)), "-i", ffmpeg_file(music_path),
             "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k", "-t", std::to_string(video_seconds)};
 }
 
@@ -192,7 +237,7 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, const Containe
     args.insert(args.end(), codec.begin(), codec.end());
     if (c.faststart)
         args.insert(args.end(), {"-movflags", "+faststart"});
-    args.insert(args.end(), {"-f", c.muxer, target});
+    args.insert(args.end(), {"-f", c.muxer, ffmpeg_file(target)});
     return args;
 }
 
@@ -288,7 +333,7 @@ std::optional<std::string> VideoEncoder::ffmpeg_error(int status)
     return ffmpeg_failure(output_.path, status, log_fd_, broken_);
 }
 
-std::optional<std::string> VideoEncoder::finish(const std::atomic<bool>& stop)
+std::optional<std::string> VideoEncoder::finish(const std::atomic<bool>& stop, const BeforeCommit& before_commit)
 {
     {
         std::lock_guard lock(mutex_);
@@ -307,7 +352,7 @@ std::optional<std::string> VideoEncoder::finish(const std::atomic<bool>& stop)
     std::optional<std::string> error;
     if (stop)
         error = "interrupted";
-    else if (!(error = ffmpeg_error(*status)))
+    else if (!(error = ffmpeg_error(*status)) && !(error = before_commit ? before_commit() : std::nullopt))
         error = commit_output(output_);
     abandon_output(output_);
     close_fd(log_fd_);

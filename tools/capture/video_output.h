@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct Container {
     bool faststart;             // the index moved to the front, for playing while it downloads
     bool lossless_h264;         // --lossless: x264 in RGB at qp 0; otherwise FFV1
 };
+
+// A file name as ffmpeg takes it whatever it is: no name (one starting with '-',
+// or with a protocol's "name:") is read as an option or another protocol.
+std::string ffmpeg_file(const std::string& path);
 
 // The container a path names by its extension, or nothing.
 const Container* container_for(const std::string& path);
@@ -50,8 +55,10 @@ bool on_path(const std::string& program);
 
 // The length of the music file in seconds, from ffprobe, or nothing with a note
 // why (the video is then silent). path is where the music was found, or the
-// working directory's music.mp3 when it was found nowhere. error is set instead
-// when the music is there but cannot be measured for want of ffprobe.
+// working directory's music.mp3 when it was found nowhere. Music that ffmpeg does
+// not decode whole without a complaint (a file cut short) is noted and left out,
+// before any frame is drawn. error is set instead when the music is there but
+// cannot be measured for want of ffprobe.
 std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error);
 
 // The music laid under a video of video_seconds whose time 0 is show time from_ms:
@@ -91,8 +98,10 @@ public:
     // stop. False once ffmpeg no longer takes frames, or on stop.
     bool add(std::vector<uint8_t> rgb, const std::atomic<bool>& stop);
     // Ends the input, waits for ffmpeg (ending it within a moment on stop) and puts
-    // the file in place; the error, or nothing.
-    std::optional<std::string> finish(const std::atomic<bool>& stop);
+    // the file in place, once before_commit (if given) has succeeded; the error,
+    // or nothing.
+    using BeforeCommit = std::function<std::optional<std::string>()>;
+    std::optional<std::string> finish(const std::atomic<bool>& stop, const BeforeCommit& before_commit = {});
     // Ends ffmpeg and removes what it wrote.
     void abandon();
 

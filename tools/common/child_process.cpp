@@ -132,7 +132,7 @@ std::optional<int> poll_child(ChildProcess& child)
 }
 
 std::optional<int> run_child(const std::vector<std::string>& argv, std::string& output, std::string& why,
-                             bool quiet_stderr)
+                             bool quiet_stderr, const std::atomic<bool>* stop)
 {
     output.clear();
     ChildProcess child;
@@ -142,6 +142,8 @@ std::optional<int> run_child(const std::vector<std::string>& argv, std::string& 
     }
     char buffer[4096];
     for (;;) {
+        if (stop && *stop)
+            kill(child.pid, SIGKILL); // its output is of no use now; the read then ends
         const ssize_t n = read(child.stdout_fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ std::optional<int> poll_child(ChildProcess& child);
 
 // Runs argv to completion with its standard output captured into output (its
 // standard error dropped when quiet_stderr). The exit status as wait_child gives
-// it, or nothing (and why) when it could not be started.
+// it, or nothing (and why) when it could not be started. A signal that sets stop
+// (catch_ending_signals) ends the child at once.
 std::optional<int> run_child(const std::vector<std::string>& argv, std::string& output, std::string& why,
-                             bool quiet_stderr = true);
+                             bool quiet_stderr = true, const std::atomic<bool>* stop = nullptr);

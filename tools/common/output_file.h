@@ -5,17 +5,25 @@
 //     existing file the caller may not write is refused ("Permission denied"),
 //     as writing it in place would be, rather than replaced;
 //   - a replaced file keeps what its owner set: its permissions (less set-user-ID
-//     and set-group-ID), and its owner and group where the caller may give them
-//     (a group that cannot be kept takes its permissions with it); a symbolic
-//     link is written through, its target replaced and the link kept; a file with
-//     other hard links is refused, since a new file under its name would leave
-//     them on the old content;
-//   - "-" is the standard output, and an existing device, pipe or socket is
+//     and set-group-ID) with its access control list, and its owner and group
+//     where the caller may give them (a group that cannot be kept takes its
+//     permissions with it); a list that cannot be kept refuses the file, never
+//     widening who may read it. A file with other hard links is refused, since a
+//     new file under its name would leave them on the old content;
+//   - symbolic links are followed by the system, as it follows them for the
+//     caller (a link it refuses, such as another user's in a sticky directory
+//     under fs.protected_symlinks, is refused): the file it reaches is replaced
+//     and the link kept; a link to nothing makes the file it names;
+//   - "-" is the standard output, and /dev/stdout, /dev/stderr, /dev/fd/N and
+//     /proc/self/fd/N the descriptors they name, written through as they are
+//     open (appending where they append); an existing device, pipe or socket is
 //     written through, never replaced; a pipe is opened without waiting for a
 //     reader (none there is an error). A picture takes a regular file only;
 //   - every write is checked, through close; on any failure the temporary file is
 //     removed and the error names the file and the reason.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,12 +35,21 @@ struct OutputFile {
     std::string path;      // as the user gave it
     std::string temporary; // empty when written through
     int fd = -1;
-    std::string replaced;  // what the temporary is renamed to: path with its symbolic links followed
+    std::string replaced;  // what the temporary is renamed to: the file the system resolved path to
+    // A file made through a link to nothing, to learn where the system puts it
+    // (empty, no permissions); removed unless the temporary replaces it.
+    bool placeholder = false;
+    dev_t placeholder_device = 0;
+    ino_t placeholder_inode = 0;
 };
 
 // What an output may be besides a regular file: anything (a device, a pipe, "-"),
 // or nothing else (a picture: a name that is a FIFO or a device is refused).
 enum class OutputTarget { any, regular_file };
+
+// The descriptor a name stands for: "-" and /dev/stdout 1, /dev/stderr 2,
+// /dev/fd/N and /proc/self/fd/N N; nothing for any other name.
+std::optional<int> descriptor_name(const std::string& path);
 
 // Every function returns an error line ("cannot write PATH: REASON"), or nothing.
 std::optional<std::string> open_output(const std::string& path, OutputFile& out,
@@ -49,7 +66,7 @@ void abandon_output(OutputFile& out);
 
 // Whether path can be written, found out before long work and leaving nothing:
 // a regular file's directory is tried with a temporary file; devices, pipes and
-// "-" are taken as they are (a reader may come to a pipe before it is written),
+// descriptor names are taken as they are (a reader may come to a pipe before it is written),
 // unless the target is a regular file only.
 std::optional<std::string> probe_output(const std::string& path, OutputTarget target = OutputTarget::any);
 
