@@ -266,15 +266,15 @@ std::optional<std::string> check_streams(const std::vector<Part>& parts, const s
                    " of its manifest";
         if (v["flags"].empty() || v["flags"][0] != 'K')
             return label + ": its first frame is not a keyframe";
-        const auto [width, height] = picture_size(p.manifest.settings);
-        if (v["width"] != width || v["height"] != height)
-            return label + ": " + v["width"] + " x " + v["height"] + ", not the " + width + " x " + height +
-                   " of its manifest's scale and size";
         if (!first)
             first = v;
         for (const char* key : stream_entries)
             if (v[key] != (*first)[key])
                 return label + ": its " + key + " " + v[key] + " is not the first part's " + (*first)[key];
+        const auto [width, height] = picture_size(p.manifest.settings);
+        if (v["width"] != width || v["height"] != height)
+            return label + ": " + v["width"] + " x " + v["height"] + ", not the " + width + " x " + height +
+                   " of its manifest's scale and size";
     }
     return std::nullopt;
 }
