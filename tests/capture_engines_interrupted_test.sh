@@ -17,7 +17,7 @@ trap 'rm -f "$log"' EXIT
 "$1" "$2" >"$log" 2>&1 &
 engines=$!
 i=0
-until grep -q "job array .* submitted" "$log" && [ -n "$(steps)" ]; do
+until [ -n "$(steps)" ]; do
     if ! kill -0 "$engines" 2>/dev/null; then
         wait "$engines"
         status=$?

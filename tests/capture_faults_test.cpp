@@ -230,7 +230,8 @@ const std::vector<Case> cases = {
      one_part + "mkdir bin && PATH=\"$PWD/bin\" \"$T\" --from 0 --to 100 --fps 30 --lossless --part 0/1 --out parts/",
      1, "ffmpeg is not installed", with_part({"bin"})},
     {"a finished part run again and interrupted",
-     one_part + "\"$T\" --from 0 --to 100 --fps 30 --lossless --part 0/1 --out parts/ & p=$!; kill -INT $p; wait $p",
+     one_part + "{ \"$T\" --from 0 --to 400000 --fps 30 --lossless --part 0/1 --out parts/ & p=$!; "
+                "wait_for 'test -s parts/part-0-of-1.mkv.part-*'; kill -INT $p; wait $p; }",
      1, "interrupted; nothing was written", with_part({})},
     // Names that begin with '-' are files to ffmpeg, never options.
     {"a video named -clip.mkv", "\"$T\" --from 0 --to 100 --out -clip.mkv", 0, "-clip.mkv: 6 frames, 0.10 s",
