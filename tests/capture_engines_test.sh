@@ -83,6 +83,7 @@ finish() {
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
+trap 'exit 129' HUP
 
 # Waits until the command line in $1 succeeds, at most $2 tenths of a second, while
 # the daemon $3 (a PID, or empty) still runs.

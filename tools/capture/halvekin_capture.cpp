@@ -58,7 +58,7 @@ constexpr Option options[] = {
     {"stats", nullptr, "measure the brightness of the frames (see below)"},
     {"timing", nullptr, "after a stretch, print how long rendering, encoding and the whole took"},
     {"bench", nullptr, "time every entry of the scene schedule (see below)"},
-    {"json", "FILE", "--bench also writes its figures as JSON (-: on stdout, the table then on stderr)"},
+    {"json", "FILE", "--bench also writes its figures as JSON (- or /dev/stdout: on stdout, the table then on stderr)"},
     {"scale", "N", "draw every frame at 800N x 600N, N = 1 ... 4 (default 1)"},
     {"size", "WxH", "fit what --out writes into W x H (2 ... 8192 each), aspect kept, black bars"},
     {"part", "K/N", "render part K (0 ... N-1) of the stretch split into N, into --out DIR/"},
