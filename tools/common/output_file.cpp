@@ -86,7 +86,7 @@ int resolve_output(const std::string& path, OutputFile& out)
     struct stat link {};
     if (found >= 0 || errno != ENOENT || lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
         return found;
-    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0);
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     struct stat info {};
     if (made < 0 || fstat(made, &info) != 0) {
         const int error = errno;
@@ -197,10 +197,11 @@ std::optional<std::string> resolve_target(OutputFile& out, struct stat& existing
         return failed(out, error);
     if (!S_ISREG(existing.st_mode))
         return std::nullopt;
+    if (name)
+        out.replaced = *name; // where a placeholder is removed from, too
     struct stat there {};
     if (!name || lstat(name->c_str(), &there) != 0 || !same_file(there, existing))
         return "cannot write " + out.path + ": the file it names was moved while it was opened";
-    out.replaced = *name;
     if (out.placeholder)
         existing = {};
     return std::nullopt;
