@@ -6,6 +6,7 @@
 #include "run_command.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -261,6 +262,36 @@ TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
         }
         EXPECT_GT(volume, 0) << entries[k].name << " is wound the wrong way";
     }
+}
+
+// The text ring scene draws the junk heap (mesh 19, centred) at 0.3 inside its ring
+// of radius 0.8 from height −0.5 to 0.5: the heap stands inside the ring, and the
+// few pieces flung out beyond it lie below the ring, so that they never hide it.
+TEST(Content, JunkHeapStandsInsideTheTextRing)
+{
+    constexpr double heap_scale = 0.3, ring_radius = 0.8, ring_bottom = -0.5;
+    Mesh mesh;
+    const auto entries = entries_of(content / "meshes.bin");
+    ASSERT_EQ(entries[19].name, "MUSORKA");
+    ASSERT_FALSE(read_mesh(entries[19].blob.data(), entries[19].blob.size(), 0, mesh));
+    uint32_t lo[3] = {~0u, ~0u, ~0u}, hi[3] = {0, 0, 0};
+    for (const Vertex& v : mesh.vertices)
+        for (int a = 0; a < 3; ++a) {
+            const uint32_t c = a == 0 ? v.x : a == 1 ? v.y : v.z;
+            lo[a] = std::min(lo[a], c);
+            hi[a] = std::max(hi[a], c);
+        }
+    auto centred = [&](uint32_t c, int a) { return (double(c) - (lo[a] + hi[a]) / 2.0) / 65535.0 * heap_scale; };
+    int inside = 0, outside_and_high = 0;
+    for (const Vertex& v : mesh.vertices) {
+        const double x = centred(v.x, 0), y = centred(v.y, 1), z = centred(v.z, 2);
+        if (std::hypot(x, z) < ring_radius)
+            ++inside;
+        else if (y > ring_bottom)
+            ++outside_and_high;
+    }
+    EXPECT_GE(inside, int(mesh.vertices.size()) * 4 / 5);
+    EXPECT_EQ(outside_and_high, 0);
 }
 
 TEST(ArchiveTool, ExtractThenPackGivesBackTheSameBytes)

@@ -46,4 +46,4 @@ bool caption_scrolls(const Caption& caption);
 struct ScreenBox {
     int left, top, right, bottom;
 };
-constexpr ScreenBox clear_of_edges = {68, 50, 732, 550};
+constexpr ScreenBox clear_of_edges = {64, 48, 736, 552};
