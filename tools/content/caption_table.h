@@ -33,7 +33,7 @@ struct Caption {
     int first_ms, last_ms;
 };
 
-// Every caption strip the scenes draw, in texture order.
+// Every caption strip the scenes draw: the titles, then the lines of the poem.
 std::span<const Caption> caption_table();
 
 // A caption of several bands scrolls sideways as its scene runs (the wide captions);

@@ -381,12 +381,12 @@ const std::vector<MeshPlan>& mesh_plans()
                 const double s = std::sin(tau / 2 * v);
                 return Vec3{heart_outline[i][0] * s, heart_outline[i][1] * s, -0.3 * std::cos(tau / 2 * v)}; }}}}}},
         {"D_SCROBJ", 1136, 756, 1.78, 2.52, 1.78, {
-            // A spinning top of a crystal: a spindle with a ring round its waist and a
-            // cap on its upper cone. Everything lies inside the double cone from the
-            // tips to the ring, so that tilted towards the camera and turning it
-            // never leaves the frame.
+            // A spinning top of a crystal: a spindle with a ring round its waist and
+            // a collar round its upper cone. Everything lies inside the double cone
+            // from the tips to the ring, so that tilted towards the camera and
+            // turning it never leaves the frame.
             {"T-00.BMP", 192, {{T::sphere, 2, 1, [](int, double u, double v) {
-                Vec3 p = on_sphere(u, v, 0.3, 0.09, 0.3); p.y += 0.62; return p; }}}},
+                Vec3 p = on_sphere(u, v, 0.45, 0.06, 0.45); p.y += 0.55; return p; }}}},
             {"T-01.BMP", 320, {{T::torus, 3, 1, [](int, double u, double v) {
                 return on_torus(u, v, 0.75, 0.12, 1); }}}},
             {"T-02.BMP", 624, {{T::sphere, 2, 1, [](int, double u, double v) {
