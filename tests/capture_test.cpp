@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,31 @@ TEST_F(Capture, BadInputIsRefusedWithOneLineAndNoOutput)
     for (const char* option : {"--at", "--from", "--to", "--fps", "--out", "--bench", "--json", "--stats", "--crf",
                                "--preset", "--lossless", "--timing", "--scale", "--size"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+// The contact sheet's frames: one per scene's middle, in schedule order, each row of
+// --stats naming its scene, and a PNG of each.
+TEST_F(Capture, MiddlesCaptureEveryScenesMiddleAndNameIt)
+{
+    const CommandResult r = in_dir("--middles --stats --out frames/");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> scenes;
+    std::istringstream rows(r.output);
+    for (std::string line; std::getline(rows, line);) {
+        unsigned ms = 0;
+        float clipped = 0, luma = 0;
+        char name[64] = {};
+        if (std::sscanf(line.c_str(), "%u %f %f %63s", &ms, &clipped, &luma, name) == 4) {
+            scenes.push_back(name);
+            EXPECT_TRUE(fs::exists(dir / "frames" / ("frame-" + std::string(7 - std::to_string(ms).size(), '0') +
+                                                     std::to_string(ms) + ".png")))
+                << ms;
+        }
+    }
+    ASSERT_EQ(scenes.size(), 26u) << r.output; // the 25 scenes, the sculpture in both its modes
+    EXPECT_EQ(scenes.front(), "caustic_sea");
+    EXPECT_EQ(scenes[2], "sculpture_on_rings");
+    EXPECT_EQ(scenes.back(), "amethyst_wave_scroller");
 }
 
 TEST_F(Capture, BenchPrintsARowPerScheduleEntry)

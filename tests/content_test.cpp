@@ -6,14 +6,17 @@
 #include "run_command.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "caption_table.h"
 #include "archive/show_names.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +71,7 @@ TEST(Content, ResourcesHaveTheExactSizesAndPassVerify)
 TEST(Content, GeneratorWritesTheSameBytesOnEveryRun)
 {
     Scratch scratch;
-    const CommandResult r = run(std::string(HALVEKIN_GENERATOR) + " /usr/share/fonts/truetype/dejavu " + scratch.dir.string());
+    const CommandResult r = run(std::string(HALVEKIN_GENERATOR) + " /usr/share/fonts/truetype " + scratch.dir.string());
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* file : {"textures.bin", "meshes.bin", "loading.bmp"})
         EXPECT_TRUE(read_bytes(scratch.dir / file) == read_bytes(content / file)) << file;
@@ -118,6 +121,81 @@ TEST(Content, CaptionLetteringStaysInsideItsBands)
             EXPECT_EQ(lit(bottom), 0) << c.name << " row " << bottom;
         }
     }
+}
+
+// The screen box of a caption's lettering (any pixel that is not pure black) as its
+// bands lay it; a caption that scrolls keeps its rows but may stand anywhere
+// across. Empty (right < left) for a caption without lettering.
+ScreenBox lettering_box(const Image& texture, const Caption& c)
+{
+    ScreenBox box = {1'000'000, 1'000'000, -1'000'000, -1'000'000};
+    for (const Band& b : c.bands)
+        for (int r = 0; r < b.height; ++r)
+            for (int col = 0; col < b.width; ++col) {
+                const uint8_t* p = &texture.rgb[size_t(3 * ((b.row + r) * texture.width + b.column + col))];
+                if ((p[0] | p[1] | p[2]) == 0)
+                    continue;
+                const int x = caption_scrolls(c) ? 0 : b.x + col, y = b.y + r;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+            }
+    if (caption_scrolls(c) && box.right > box.left)
+        box.right = 800;
+    return box;
+}
+
+std::map<std::string, Image> caption_pictures()
+{
+    std::map<std::string, Image> pictures;
+    for (const Entry& e : entries_of(content / "textures.bin"))
+        if (e.name.rfind("SCENE", 0) == 0) {
+            Image image;
+            EXPECT_FALSE(read_bmp(e.blob.data(), e.blob.size(), 0, image)) << e.name;
+            pictures[e.name] = image;
+        }
+    return pictures;
+}
+
+std::string describe(const Caption& c)
+{
+    return std::string(c.texture) + " row " + std::to_string(c.bands[0].row) + " (" + c.scene + ")";
+}
+
+// Lettering that stands still lies where the edge overlay darkens the frame by at
+// most a tenth; a scrolling line passes through it, so its rows do.
+TEST(Captions, LetteringAtRestStaysClearOfTheEdgeOverlay)
+{
+    const auto pictures = caption_pictures();
+    for (const Caption& c : caption_table()) {
+        const ScreenBox box = lettering_box(pictures.at(c.texture), c);
+        ASSERT_LT(box.left, box.right) << describe(c) << " carries no lettering";
+        EXPECT_GE(box.top, clear_of_edges.top) << describe(c);
+        EXPECT_LE(box.bottom, clear_of_edges.bottom) << describe(c);
+        if (!caption_scrolls(c)) {
+            EXPECT_GE(box.left, clear_of_edges.left) << describe(c);
+            EXPECT_LE(box.right, clear_of_edges.right) << describe(c);
+        }
+    }
+}
+
+// Two captions that one scene shows at the same moment never letter the same pixels
+// of the screen (the heart swarm's title and its poem below it).
+TEST(Captions, CaptionsShownTogetherNeverOverlap)
+{
+    const auto pictures = caption_pictures();
+    const auto table = caption_table();
+    int pairs = 0;
+    for (size_t i = 0; i < table.size(); ++i)
+        for (size_t j = i + 1; j < table.size(); ++j) {
+            const Caption &a = table[i], &b = table[j];
+            if (std::string(a.scene) != b.scene || a.last_ms < b.first_ms || b.last_ms < a.first_ms)
+                continue;
+            ++pairs;
+            const ScreenBox p = lettering_box(pictures.at(a.texture), a), q = lettering_box(pictures.at(b.texture), b);
+            const bool apart = p.right <= q.left || q.right <= p.left || p.bottom <= q.top || q.bottom <= p.top;
+            EXPECT_TRUE(apart) << describe(a) << " and " << describe(b);
+        }
+    EXPECT_GT(pairs, 0);
 }
 
 TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
@@ -184,6 +262,36 @@ TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
         }
         EXPECT_GT(volume, 0) << entries[k].name << " is wound the wrong way";
     }
+}
+
+// The text ring scene draws the junk heap (mesh 19, centred) at 0.3 inside its ring
+// of radius 0.8 from height −0.5 to 0.5: the heap stands inside the ring, and the
+// few pieces flung out beyond it lie below the ring, so that they never hide it.
+TEST(Content, JunkHeapStandsInsideTheTextRing)
+{
+    constexpr double heap_scale = 0.3, ring_radius = 0.8, ring_bottom = -0.5;
+    Mesh mesh;
+    const auto entries = entries_of(content / "meshes.bin");
+    ASSERT_EQ(entries[19].name, "MUSORKA");
+    ASSERT_FALSE(read_mesh(entries[19].blob.data(), entries[19].blob.size(), 0, mesh));
+    uint32_t lo[3] = {~0u, ~0u, ~0u}, hi[3] = {0, 0, 0};
+    for (const Vertex& v : mesh.vertices)
+        for (int a = 0; a < 3; ++a) {
+            const uint32_t c = a == 0 ? v.x : a == 1 ? v.y : v.z;
+            lo[a] = std::min(lo[a], c);
+            hi[a] = std::max(hi[a], c);
+        }
+    auto centred = [&](uint32_t c, int a) { return (double(c) - (lo[a] + hi[a]) / 2.0) / 65535.0 * heap_scale; };
+    int inside = 0, outside_and_high = 0;
+    for (const Vertex& v : mesh.vertices) {
+        const double x = centred(v.x, 0), y = centred(v.y, 1), z = centred(v.z, 2);
+        if (std::hypot(x, z) < ring_radius)
+            ++inside;
+        else if (y > ring_bottom)
+            ++outside_and_high;
+    }
+    EXPECT_GE(inside, int(mesh.vertices.size()) * 4 / 5);
+    EXPECT_EQ(outside_and_high, 0);
 }
 
 TEST(ArchiveTool, ExtractThenPackGivesBackTheSameBytes)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "scene_middles.h"
+#include "show/scene_middles.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"
 #include "state/frame_state.h"

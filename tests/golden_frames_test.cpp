@@ -20,7 +20,7 @@
 #include <stb/stb_image_write.h>
 
 #include "gl_context.h"
-#include "scene_middles.h"
+#include "show/scene_middles.h"
 #include "platform/platform.h"
 #include "show/frame_driver.h"
 #include "show/timeline.h"

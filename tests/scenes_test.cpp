@@ -121,6 +121,7 @@ struct Polygon {
     float x, y; // window position of the first vertex
     float color[4];
     float s, t;
+    float left, right, bottom, top; // window box of all its vertices
     bool operator==(const Polygon& o) const
     {
         return x == o.x && y == o.y && s == o.s && t == o.t && std::equal(color, color + 4, o.color);
@@ -149,6 +150,15 @@ std::vector<Polygon> feedback_polygons(const std::function<void()>& draw)
         std::copy_n(&buffer[size_t(i + 3)], 4, p.color);
         p.s = buffer[size_t(i + 7)];
         p.t = buffer[size_t(i + 8)];
+        p.left = p.bottom = 1e9f;
+        p.right = p.top = -1e9f;
+        for (GLint v = 0; v < n; ++v) {
+            const float vx = buffer[size_t(i + v * 11)], vy = buffer[size_t(i + v * 11 + 1)];
+            p.left = std::min(p.left, vx);
+            p.right = std::max(p.right, vx);
+            p.bottom = std::min(p.bottom, vy);
+            p.top = std::max(p.top, vy);
+        }
         polygons.push_back(p);
         i += n * 11;
     }
@@ -268,6 +278,28 @@ TEST_F(Scenes, ScreenObjectThrobsWithTheShakeFactorOverAFixedBackdrop)
             const size_t i = size_t(4 * ((599 - y) * 800 + x));
             ASSERT_EQ(calm[i], shaken[i]) << x << ", " << y;
         }
+}
+
+// The whole screen object stays in the frame as it turns: none of its polygons is
+// cut by an edge of the frame (clipping puts a vertex on the edge), at every half
+// second of its window. The backdrop before it is left out.
+TEST_F(Scenes, ScreenObjectStaysWholeInTheFrame)
+{
+    begin_test_frame();
+    const size_t backdrop = feedback_polygons([] { draw_picture_backdrop(texture_named("D_SCREEN.BMP"), false); }).size();
+    end_test_frame();
+    for (int t = 500; t <= 17'500; t += 500) {
+        begin_test_frame();
+        const auto polygons = feedback_polygons([&] { scene_screen_object(t); });
+        end_test_frame();
+        ASSERT_GT(polygons.size(), backdrop + 1'000) << "t " << t;
+        int cut = 0;
+        for (size_t i = backdrop; i < polygons.size(); ++i) {
+            const Polygon& p = polygons[i];
+            cut += p.left < 0.5f || p.right > 799.5f || p.bottom < 0.5f || p.top > 599.5f;
+        }
+        EXPECT_EQ(cut, 0) << "t " << t;
+    }
 }
 
 } // namespace

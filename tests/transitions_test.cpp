@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "caption_table.h"
 #include "gl_context.h"
 #include "render/camera.h"
 #include "show/frame_driver.h"
@@ -213,6 +216,31 @@ TEST_F(Transitions, EdgeOverlayFramesTheScreenAndLeavesTheMiddle)
     // And darker towards the edge than nearer the middle of the band.
     EXPECT_LT(pixel_at(2, 300)[0], pixel_at(70, 300)[0]);
     expect_resting_state("draw_edge_overlay");
+    end_test_frame();
+}
+
+// The captions rest inside the box where the overlay darkens the frame by at most a
+// tenth: measured on white, the box holds no darker pixel, and the first row or
+// column outside it on each side is darker.
+TEST_F(Transitions, EdgeOverlayLeavesTheCaptionsClearAreaAlmostUntouched)
+{
+    begin_test_frame();
+    fill(1, 1, 1);
+    draw_edge_overlay();
+    std::vector<uint8_t> frame(800 * 600 * 4);
+    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    auto red = [&](int x, int y) { return int(frame[size_t(4 * ((599 - y) * 800 + x))]); };
+    constexpr int at_most_a_tenth_darker = 230; // of 255
+    const ScreenBox box = clear_of_edges;
+    int darkest = 255;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            darkest = std::min(darkest, red(x, y));
+    EXPECT_GE(darkest, at_most_a_tenth_darker);
+    EXPECT_LT(red(box.left - 1, 300), at_most_a_tenth_darker);
+    EXPECT_LT(red(box.right, 300), at_most_a_tenth_darker);
+    EXPECT_LT(red(400, box.top - 1), at_most_a_tenth_darker);
+    EXPECT_LT(red(400, box.bottom), at_most_a_tenth_darker);
     end_test_frame();
 }
 

@@ -36,6 +36,7 @@
 #include "output_file.h"
 #include "platform/platform.h"
 #include "show/frame_driver.h"
+#include "show/scene_middles.h"
 #include "show/timeline.h"
 #include "state/frame_state.h"
 
@@ -48,6 +49,7 @@ using command_line::Program;
 
 constexpr Option options[] = {
     {"at", "MS", "a show time to capture as PNG, 0 ... 400001; give it again for more"},
+    {"middles", nullptr, "capture the middle of every scene's window as --at does (see below)"},
     {"from", "A", "first show time of a stretch (default 0 for --bench)"},
     {"to", "B", "end of the stretch, not included, A < B <= 400001 (default 400001 for --bench)"},
     {"fps", "N", "frames per second of show time, 1 ... 240 (default 60)"},
@@ -69,6 +71,10 @@ constexpr const char* details = R"(Modes:
   --at MS [--at MS ...] --out DIR/
       one PNG per show time, DIR/frame-0123456.png: exactly the frame the show
       presents at that millisecond
+  --middles --out DIR/ (or with --at, --stats)
+      the same at the middle of every scene's window (moved on in 500 ms steps
+      out from under a fade to black), in the order of the schedule; with
+      --stats each row names its scene: tools/scene_sheet.sh lays them out
   --from A --to B [--fps N] --out FILE.mp4 (or FILE.mkv)
       the show times A + floor(k * 1000 / N) below B, encoded with ffmpeg (H.264,
       yuv420p, or lossless) with music.mp3 laid under it so that video time 0 is
@@ -170,7 +176,8 @@ std::optional<Output> output_of(const std::string& out, const Container*& contai
     return std::nullopt;
 }
 
-// Each --at value, checked, in the order given, without repeats.
+// Each --at value, checked, in the order given, then with --middles every scene's
+// middle, without repeats.
 std::optional<std::vector<uint32_t>> at_times(const command_line::Parsed& parsed)
 {
     std::vector<uint32_t> times;
@@ -182,6 +189,10 @@ std::optional<std::vector<uint32_t>> at_times(const command_line::Parsed& parsed
         if (seen.insert(uint32_t(*ms)).second)
             times.push_back(uint32_t(*ms));
     }
+    if (parsed.has("middles"))
+        for (uint32_t ms : scene_middle_times())
+            if (seen.insert(ms).second)
+                times.push_back(ms);
     return times;
 }
 
@@ -234,7 +245,7 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
         return std::nullopt;
     }
     if (p.has("part")) {
-        for (const char* name : {"at", "bench", "stats"})
+        for (const char* name : {"at", "middles", "bench", "stats"})
             if (p.has(name))
                 return std::string("--part renders a stretch into a video, not --") + name;
         if (!p.has("from") || !p.has("to"))
@@ -243,11 +254,11 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
             return std::string("--part writes its video and manifest into a directory: give --out DIR/");
     }
     if (p.has("bench")) {
-        for (const char* name : {"at", "out", "stats", "timing", "crf", "preset", "lossless", "size"})
+        for (const char* name : {"at", "middles", "out", "stats", "timing", "crf", "preset", "lossless", "size"})
             if (p.has(name))
                 return std::string("--bench takes --from, --to, --fps, --scale and --json only, not --") + name;
         o.mode = Mode::bench;
-    } else if (p.has("at")) {
+    } else if (p.has("at") || p.has("middles")) {
         if (p.has("timing"))
             return std::string("--timing goes with a stretch (--from and --to)");
         if (stretch)

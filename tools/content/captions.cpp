@@ -1,129 +1,126 @@
 #include "captions.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "caption_table.h"
 #include "text.h"
 
 namespace {
-
-// One band of texture rows as a scene shows it: rows row … row + height − 1 at
-// screen pixel (x, y), 512 wide (256 for a half strip).
-struct Band {
-    int row, height, x, y;
-};
-
-// A caption: bands shown side by side as one line, and its words.
-struct Caption {
-    const char* texture;
-    std::vector<Band> bands;
-    const char* text;
-    Face face;
-};
-
-// Every strip call of each caption texture, grouped as the scenes lay them out.
-const Caption captions[] = {
-    {"SCENE01.BMP", {{0, 64, 144, 240}}, "halvekin", Face::serif},
-    {"SCENE01.BMP", {{64, 64, 144, 240}}, "light under water", Face::serif},
-    {"SCENE01.BMP", {{128, 64, 144, 240}}, "a show in 25 scenes", Face::serif},
-    {"SCENE01.BMP", {{311, 160, 0, 410}}, "into the clouds", Face::sans_bold},
-    {"SCENE05.BMP", {{0, 167, 370, 400}}, "ripples", Face::sans_bold},
-    {"SCENE05.BMP", {{167, 197, 0, 370}}, "deep layers", Face::sans_bold},
-    {"SCENE10.BMP", {{324, 77, 0, 450}, {401, 77, 512, 450}}, "a sculpture above the glowing rings", Face::serif},
-    {"SCENE10.BMP", {{0, 108, 0, 470}, {108, 108, 512, 470}, {216, 108, 1024, 470}},
-     "sparks spinning through the dark", Face::sans_bold},
-    {"SCENE11.BMP", {{246, 81, 0, 450}, {327, 81, 512, 450}, {408, 81, 1024, 450}},
-     "the sea tunnel, six lobes of light", Face::serif},
-    {"SCENE13.BMP", {{294, 93, 0, 420}, {387, 93, 512, 420}}, "stars around the circle", Face::serif},
-    {"SCENE13.BMP", {{0, 98, 0, 420}, {98, 98, 512, 422}, {196, 98, 1024, 422}},
-     "a field of asteroids rushing past", Face::sans_bold},
-    {"SCENE14.BMP", {{222, 72, 0, 450}, {294, 72, 512, 450}, {366, 72, 1024, 450}},
-     "liquid sculpture and rising sprites", Face::serif},
-    {"SCENE14.BMP", {{0, 82, 0, 450}, {82, 82, 512, 450}, {164, 42, 1024, 450}},
-     "a tower of monitors spelling the show", Face::sans_bold},
-    {"SCENE16.BMP", {{0, 153, 0, 400}, {153, 153, 512, 400}, {306, 153, 1024, 400}}, "inside the leaf tube",
-     Face::serif},
-    {"SCENE17.BMP", {{0, 119, 0, 440}, {119, 119, 512, 440}, {238, 119, 1024, 440}},
-     "the rippled tunnel and its stones", Face::sans_bold},
-    {"SCENE17.BMP", {{390, 122, 315, 450}}, "in the fog", Face::sans_bold},
-    {"SCENE22.BMP", {{393, 119, 144, 460}}, "hearts adrift", Face::serif},
-    {"SCENE23.BMP", {{0, 102, 150, 470}}, "pods", Face::serif},
-    {"SCENE23.BMP", {{102, 80, 170, 485}}, "flower", Face::serif},
-    {"SCENE23.BMP", {{182, 79, 170, 485}}, "gold on pyrite", Face::serif},
-    {"SCENE23.BMP", {{257, 84, 170, 485}}, "azurite", Face::serif},
-    {"SCENE23.BMP", {{341, 100, 170, 485}}, "the text ring", Face::serif},
-};
-
-// The text lines of "SCENE22.BMP": 22 lines of 256 × 32, eleven down the left half,
-// then eleven down the right, shown one after the other below the hearts.
-const char* const heart_lines[22] = {
-    "two thousand hearts",   "drift towards you",   "turning slowly",     "in a pyrite glow",
-    "under moving light",    "each one the same",   "each one alone",     "the caustics shift",
-    "the hearts spin on",    "nothing stops here",  "the clock decides",  "every millisecond",
-    "is drawn the same",     "on every machine",    "a frame is a frame", "the music loops",
-    "the hearts go by",      "and then the leaves", "a tube of green",    "is waiting",
-    "keep watching",         "halvekin",
-};
 
 const std::vector<Stop> warm_ink = {{0, rgb255(255, 250, 230)}, {1, rgb255(255, 176, 72)}};
 const std::vector<Stop> cool_ink = {{0, rgb255(235, 250, 255)}, {1, rgb255(96, 180, 255)}};
 const std::vector<Stop> outline_ink = {{0, rgb255(12, 10, 20)}, {1, rgb255(12, 10, 20)}};
 const std::vector<Stop> green_ink = {{0, rgb255(200, 255, 200)}, {1, rgb255(40, 220, 90)}};
 
-// Pixels a band shows on screen horizontally (a band reaching past the right edge
-// of the 800-pixel frame shows only its left part, unless it scrolls).
-int visible_width(const Caption& c)
+// How each kind of caption is lettered: the face, its pixel size at most (smaller
+// only where the band is too small), the outline's radius in pixels (near-black,
+// not pure black, so the key keeps it and the lettering stands off busy pictures)
+// and the ink.
+struct Style {
+    Face face;
+    int size, outline;
+    const std::vector<Stop>* ink;
+};
+const Style styles[] = {
+    {Face::display, 54, 3, &warm_ink}, // show_name
+    {Face::display, 40, 2, &warm_ink}, // warm_title
+    {Face::display, 40, 2, &cool_ink}, // cool_title
+    {Face::display, 20, 1, &warm_ink}, // poem_line
+};
+
+// Letters reaching from the face's highest ascender to its lowest descender.
+constexpr const char* tallest = "bdfhklgjpqy";
+
+bool shown_together(const Caption& a, const Caption& b)
 {
-    if (c.bands.size() > 1)
-        return 512 * int(c.bands.size());
-    return std::min(512, 800 - c.bands[0].x);
+    return std::string(a.scene) == b.scene && a.first_ms <= b.last_ms && b.first_ms <= a.last_ms;
 }
 
-// Lays one caption: the line is set on a strip in screen space spanning all bands,
-// inside the rows every band shows, then each band takes its share into its rows.
+// The screen rows lettering may take: inside the rows every band shows (their
+// first and last left clear, so neighbouring bands never bleed), inside the clear
+// area of the edge overlay, and above any band of a caption that its scene lays
+// over this one's at the same time. First row included, last excluded.
+std::pair<int, int> free_rows(const Caption& c)
+{
+    int top = clear_of_edges.top, bottom = clear_of_edges.bottom;
+    for (const Band& b : c.bands) {
+        top = std::max(top, b.y + 1);
+        bottom = std::min(bottom, b.y + b.height - 1);
+    }
+    for (const Caption& other : caption_table())
+        if (&other != &c && shown_together(c, other))
+            for (const Band& o : other.bands)
+                for (const Band& b : c.bands)
+                    if (o.y > b.y && o.x < b.x + b.width && b.x < o.x + o.width)
+                        bottom = std::min(bottom, o.y);
+    return {top, bottom};
+}
+
+// The strip's columns lettering may take: all of a scrolling strip; of one that
+// stands still, those on screen inside the clear area.
+std::pair<int, int> free_columns(const Caption& c, int strip_width)
+{
+    if (caption_scrolls(c))
+        return {0, strip_width};
+    const Band& b = c.bands[0];
+    return {std::max(0, clear_of_edges.left - b.x), std::min(b.width, clear_of_edges.right - b.x)};
+}
+
+// The words at the largest size up to the style's that fits width × height, cut to
+// their ink and framed by the outline's room.
+Coverage fitted_words(const Caption& c, const Style& style, int width, int height)
+{
+    for (int size = style.size;; --size) {
+        Coverage words = crop(render_line(style.face, c.text, size), render_line(style.face, tallest, size),
+                              style.outline);
+        if ((words.width <= width && words.height <= height) || size <= 8)
+            return words;
+    }
+}
+
+// Lays one caption: the words are set on a strip in screen space spanning all its
+// bands side by side, resting on the lowest free row, then each band takes its share
+// into its rows of the texture.
 void lay_caption(Canvas& texture, const Caption& c)
 {
-    int top = -1'000'000, bottom = 1'000'000, y_min = 1'000'000, y_max = -1'000'000;
+    int strip_width = 0, y_min = 1'000'000, y_max = -1'000'000;
     for (const Band& b : c.bands) {
-        top = std::max(top, b.y);
-        bottom = std::min(bottom, b.y + b.height);
+        strip_width += b.width;
         y_min = std::min(y_min, b.y);
         y_max = std::max(y_max, b.y + b.height);
     }
-    const int margin = std::max(3, (bottom - top) / 10);
-    const int line_top = top + margin, line_height = bottom - top - 2 * margin;
-    const int width = visible_width(c);
-    const int size = fit_size(c.face, c.text, width - 24, line_height, 400);
-    Coverage line = render_line(c.face, c.text, size);
-    // A line laid over several bands runs on across every seam: widen a short line
-    // by up to half again, and centre it.
-    const bool scrolls = c.bands.size() > 1;
-    if (scrolls && line.width < width * 17 / 20)
-        line = resample_width(line, std::min(width * 17 / 20, line.width * 3 / 2));
+    const auto [top, bottom] = free_rows(c);
+    const auto [left, right] = free_columns(c, strip_width);
+    const Style& style = styles[int(c.lettering)];
+    const Coverage words = fitted_words(c, style, right - left, bottom - top);
+    const Coverage outline = grow(words, style.outline);
 
-    Canvas strip(512 * int(c.bands.size()), y_max - y_min);
-    const int x = (width - line.width) / 2;
-    // A near-black outline (not pure black, so the key keeps it) lifts the
-    // lettering off busy pictures.
-    const int y = line_top - y_min + (line_height - line.height) / 2;
-    stamp(strip, grow(line, 2), x, y, outline_ink);
-    stamp(strip, line, x, y, c.face == Face::serif ? warm_ink : cool_ink);
-
-    for (size_t i = 0; i < c.bands.size(); ++i) {
-        const Band& b = c.bands[i];
-        for (int r = 0; r < b.height; ++r)
-            for (int px = 0; px < 512; ++px)
-                texture.at(px, b.row + r) = strip.at(int(i) * 512 + px, b.y - y_min + r);
+    Canvas strip(strip_width, y_max - y_min);
+    const int y = bottom - words.height - y_min;
+    // A scrolling line carries its words once in every band, a ticker whose every
+    // stretch names the scene as it passes.
+    std::vector<int> centres;
+    if (caption_scrolls(c))
+        for (int offset = 0; const Band& b : c.bands) {
+            centres.push_back(offset + b.width / 2);
+            offset += b.width;
+        }
+    else
+        centres.push_back((left + right) / 2);
+    for (int centre : centres) {
+        stamp(strip, outline, centre - words.width / 2, y, outline_ink);
+        stamp(strip, words, centre - words.width / 2, y, *style.ink);
     }
-}
 
-void lay_heart_lines(Canvas& texture)
-{
-    for (int n = 0; n < 22; ++n) {
-        const int size = fit_size(Face::serif, heart_lines[n], 240, 30, 24);
-        const Coverage line = render_line(Face::serif, heart_lines[n], size);
-        const int half = n < 11 ? 0 : 1, row = (n % 11) * 32;
-        stamp(texture, line, half * 256 + (256 - line.width) / 2, row + (32 - line.height) / 2, warm_ink);
+    int offset = 0;
+    for (const Band& b : c.bands) {
+        for (int r = 0; r < b.height; ++r)
+            for (int px = 0; px < b.width; ++px)
+                texture.at(b.column + px, b.row + r) = strip.at(offset + px, b.y - y_min + r);
+        offset += b.width;
     }
 }
 
@@ -186,13 +183,11 @@ void lay_monitor_letter(Canvas& texture, int frame)
 bool make_caption_picture(const std::string& name, int /*side*/, Canvas& canvas)
 {
     bool found = false;
-    for (const Caption& c : captions)
+    for (const Caption& c : caption_table())
         if (name == c.texture) {
             lay_caption(canvas, c);
             found = true;
         }
-    if (name == "SCENE22.BMP")
-        lay_heart_lines(canvas);
     if (name == "TEXT.BMP") {
         lay_ring_text(canvas);
         found = true;

@@ -23,8 +23,10 @@ namespace {
 const command_line::Program program{"generate-content", "FONT_DIR OUT_DIR",
                                     "paint the show's default pictures and build its meshes into OUT_DIR",
                                     {}, 2, 2,
-                                    "FONT_DIR holds the DejaVu fonts (package fonts-dejavu-core). Writes\n"
-                                    "textures.bin, meshes.bin and loading.bmp, the same bytes on every run.\n"};
+                                    "FONT_DIR holds the fonts in folders of their own, as Debian installs\n"
+                                    "them in /usr/share/fonts/truetype (packages fonts-dejavu-core and\n"
+                                    "fonts-play). Writes textures.bin, meshes.bin and loading.bmp, the same\n"
+                                    "bytes on every run.\n"};
 
 int run(int argc, char** argv)
 {

@@ -282,6 +282,51 @@ constexpr double heart_outline[][2] = {
 constexpr int heart_outline_points = int(std::size(heart_outline));
 static_assert(heart_outline_points == 10, "HEART has 12 vertices: the outline and two poles");
 
+// The centre line of one strand of the sculpture, t = 0 … 1 from its foot to its
+// top: two strands wind round each other two and a half times, wide at the foot
+// and closing to a point, so that the top stays near the axis the group turns on
+// and low enough for the camera looking down on it.
+Vec3 art_strand(int strand, double t)
+{
+    const double a = tau * (2.5 * t + 0.5 * strand + 0.125); // feet at 45° and 225°
+    const double radius = 0.9 * std::pow(std::max(0.0, 1 - t), 0.8) + 0.1;
+    return {radius * std::cos(a), 2 * t - 1, radius * std::sin(a)};
+}
+
+// The junk heap under the text ring (drawn at 0.3, the ring 0.8 wide in the scene,
+// so 2.67 here, from y −1.67 to 1.67; the box runs ±5.5 across and ±3.27 up): a
+// few slabs flung far out lie flat on the ground below the ring, a bent pipe
+// stands up out of the middle, and the rest is piled inside the ring.
+constexpr int junk_pieces = 24;
+constexpr int flung_slabs = 4;
+constexpr double ground = -3.27;
+
+Vec3 junk_piece(int k, double u, double v)
+{
+    const uint32_t n = uint32_t(k);
+    if (k < flung_slabs) {
+        const double size = 0.5 + 0.15 * hash01(n, 1, 0, 61);
+        Vec3 p = on_sphere(u, v, size, 0.22, size * 1.4) * lump(u, v, 70 + k, 0.3);
+        p = turn_y(p, tau * hash01(n, 2, 0, 61));
+        return turn_y(p + Vec3{5.5 - size * 1.1, ground + 0.24, 0}, tau * k / flung_slabs);
+    }
+    if (k == flung_slabs) {
+        // the pipe, 5 high, its top at the top of the box, bending over
+        const double half = 2.5;
+        Vec3 p = on_sphere(u, v, 0.28, half, 0.28);
+        p.x += 0.6 * (p.y + half) * (p.y + half) / (4 * half * half);
+        return p + Vec3{0.2, -ground - half, 0.2};
+    }
+    const double size = 0.55 + 0.55 * hash01(n, 3, 0, 61);
+    const double radius = (2.1 - size * 0.7) * std::sqrt(hash01(n, 4, 0, 61));
+    const double angle = tau * hash01(n, 5, 0, 61);
+    const double height = ground + size * 0.6 + (2.1 - radius) * 1.1 * hash01(n, 6, 0, 61);
+    Vec3 p = on_sphere(u, v, size, size * 0.6, size * 1.3) * lump(u, v, 70 + k, 0.4);
+    p = turn_x(p, 0.6 * (hash01(n, 7, 0, 61) - 0.5));
+    p = turn_y(p, tau * hash01(n, 8, 0, 61));
+    return p + Vec3{radius * std::cos(angle), height, radius * std::sin(angle)};
+}
+
 const std::vector<MeshPlan>& mesh_plans()
 {
     using T = Topology;
@@ -336,14 +381,18 @@ const std::vector<MeshPlan>& mesh_plans()
                 const double s = std::sin(tau / 2 * v);
                 return Vec3{heart_outline[i][0] * s, heart_outline[i][1] * s, -0.3 * std::cos(tau / 2 * v)}; }}}}}},
         {"D_SCROBJ", 1136, 756, 1.78, 2.52, 1.78, {
+            // A spinning top of a crystal: a spindle with a ring round its waist and
+            // a collar round its upper cone. Everything lies inside the double cone
+            // from the tips to the ring, so that tilted towards the camera and
+            // turning it never leaves the frame.
             {"T-00.BMP", 192, {{T::sphere, 2, 1, [](int, double u, double v) {
-                Vec3 p = on_sphere(u, v, 0.9, 0.2, 0.9); p.y -= 1.0; return p; }}}},
+                Vec3 p = on_sphere(u, v, 0.45, 0.06, 0.45); p.y += 0.55; return p; }}}},
             {"T-01.BMP", 320, {{T::torus, 3, 1, [](int, double u, double v) {
-                return turn_y(on_torus(u, v, 0.6, 0.15, 1), 0.3) + Vec3{0, 0.1, 0}; }}}},
+                return on_torus(u, v, 0.75, 0.12, 1); }}}},
             {"T-02.BMP", 624, {{T::sphere, 2, 1, [](int, double u, double v) {
-                Vec3 p = on_sphere(u, v, 0.55, 1.2, 0.55);
-                const double pinch = 0.6 + 0.4 * std::cos(tau * v * 1.5);
-                return Vec3{p.x * pinch, p.y + 0.2, p.z * pinch}; }}}}}},
+                const Vec3 p = on_sphere(u, v, 1, 1.26, 1);
+                const double taper = 0.58 * std::pow(1 - std::abs(p.y) / 1.26, 0.75);
+                return Vec3{p.x * taper, p.y, p.z * taper}; }}}}}},
         {"MONITOR", 288, 495, 1.06, 1.09, 1.19, {
             {"HR_00.BMP", 12, {{T::sphere, 4, 1, [](int, double u, double v) {
                 return on_box(u, v, {-0.4, -0.55, -0.45}, {0.4, -0.5, 0.35}); }}}},
@@ -414,22 +463,18 @@ const std::vector<MeshPlan>& mesh_plans()
         {"POD2", 80, 66, 0.41, 0.43, 0.43, {
             {"SPH_01.BMP", 80, {{T::sphere, 1.6, 1, [](int, double u, double v) { return on_sphere(u, v, 0.2, 0.21, 0.21); }}}}}},
         {"ART", 785, 659, 2.78, 2.19, 3.34, {
-            {"-04.BMP", 785, {{T::tube, 1, 1, [](int, double u, double v) {
-                // an open twisted ribbon-tube curling about itself
-                const double a = tau * v * 1.25;
-                const Vec3 c{1.1 * std::cos(a), 0.9 * (v - 0.5) * 2, 1.4 * std::sin(a)};
-                const double r = 0.3 + 0.15 * std::sin(tau * v * 2);
-                const Vec3 ring = turn_y(Vec3{r * std::cos(tau * u), r * std::sin(tau * u) * 1.6, 0}, -a);
-                return c + ring; }}}}}},
+            {"-04.BMP", 785, {{T::tube, 0.08, 2, [](int k, double u, double v) {
+                // a slim flat band along each strand, lying in the strand's slope
+                const double width = 0.1, thickness = 0.035;
+                const Vec3 along = art_strand(k, v + 1e-4) - art_strand(k, v - 1e-4);
+                Vec3 side = cross(along, Vec3{0, 1, 0});
+                side = side * (1 / std::sqrt(dot(side, side)));
+                Vec3 up = cross(side, along);
+                up = up * (1 / std::sqrt(dot(up, up)));
+                return art_strand(k, v) + side * (width * std::cos(tau * u)) + up * (thickness * std::sin(tau * u)); }}}}}},
         {"MUSORKA", 2304, 1434, 11.05, 6.54, 11.05, {
-            {"MUSOR.BMP", 2304, {{T::sphere, 2, 24, [](int k, double u, double v) {
-                // a heap of junk: lumps of all sizes piled round a middle
-                const double size = 0.7 + 1.3 * hash01(uint32_t(k), 1, 0, 60);
-                const double ring = 4.5 * std::sqrt(hash01(uint32_t(k), 2, 0, 60));
-                const double angle = tau * hash01(uint32_t(k), 3, 0, 60);
-                Vec3 p = on_sphere(u, v, size, size * 0.7, size * 1.2) * lump(u, v, 70 + k, 0.4);
-                p = turn_x(p, angle);
-                return turn_y(p + Vec3{ring, (4.5 - ring) * 0.6, 0}, angle * 1.7); }}}}}},
+            {"MUSOR.BMP", 2304, {{T::sphere, 2, junk_pieces, [](int k, double u, double v) {
+                return junk_piece(k, u, v); }}}}}},
         {"KORONA", 1556, 997, 5.54, 3.21, 5.63, {
             {"KRD_00.BMP", 20, {{T::sphere, 1.5, 1, [](int, double u, double v) {
                 Vec3 p = on_sphere(u, v, 0.3, 0.35, 0.3); p.y += 1.6; return p; }}}},

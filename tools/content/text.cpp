@@ -5,12 +5,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 namespace {
 
+// The font file of each Face under the font directory, and the Debian package that
+// installs it there.
+struct FaceFile {
+    const char* path;
+    const char* package;
+};
+constexpr FaceFile face_files[] = {
+    {"dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
+    {"dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
+    {"dejavu/DejaVuSerif.ttf", "fonts-dejavu-core"},
+    {"dejavu/DejaVuSansMono-Bold.ttf", "fonts-dejavu-core"},
+    {"play/Play-Bold.ttf", "fonts-play"},
+};
+constexpr int face_count = int(std::size(face_files));
+
 FT_Library library = nullptr;
-FT_Face faces[4] = {};
-const char* const face_files[4] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono-Bold.ttf"};
+FT_Face faces[face_count] = {};
 
 } // namespace
 
@@ -20,11 +36,11 @@ bool open_fonts(const std::string& font_dir)
         std::fprintf(stderr, "generate-content: FreeType does not start\n");
         return false;
     }
-    for (int i = 0; i < 4; ++i) {
-        const std::string path = font_dir + "/" + face_files[i];
+    for (int i = 0; i < face_count; ++i) {
+        const std::string path = font_dir + "/" + face_files[i].path;
         if (FT_New_Face(library, path.c_str(), 0, &faces[i]) != 0) {
-            std::fprintf(stderr, "generate-content: cannot open the font %s (package fonts-dejavu-core)\n",
-                         path.c_str());
+            std::fprintf(stderr, "generate-content: cannot open the font %s (package %s)\n", path.c_str(),
+                         face_files[i].package);
             return false;
         }
     }
@@ -93,6 +109,38 @@ int fit_size(Face face, const std::string& text, int width, int height, int max_
             return size;
     }
     return 6;
+}
+
+namespace {
+
+// The first and last column (or row) that carries ink, or {size, -1} for none.
+std::pair<int, int> ink_span(const Coverage& c, bool columns)
+{
+    const int n = columns ? c.width : c.height, m = columns ? c.height : c.width;
+    int first = n, last = -1;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j)
+            if ((columns ? c.at(i, j) : c.at(j, i)) > 0) {
+                first = std::min(first, i);
+                last = std::max(last, i);
+            }
+    return {first, last};
+}
+
+} // namespace
+
+Coverage crop(const Coverage& line, const Coverage& reference, int margin)
+{
+    const auto [left, right] = ink_span(line, true);
+    const auto [top, bottom] = ink_span(reference, false);
+    Coverage out;
+    out.width = std::max(0, right - left + 1) + 2 * margin;
+    out.height = std::max(0, bottom - top + 1) + 2 * margin;
+    out.alpha.assign(size_t(out.width) * size_t(out.height), 0.0f);
+    for (int y = std::max(top, 0); y <= bottom && y < line.height; ++y)
+        for (int x = left; x <= right; ++x)
+            out.alpha[size_t(y - top + margin) * size_t(out.width) + size_t(x - left + margin)] = line.at(x, y);
+    return out;
 }
 
 Coverage grow(const Coverage& line, int radius)

@@ -1,5 +1,5 @@
-// Lettering for the generated pictures, rendered with FreeType from a font of
-// Debian's fonts-dejavu-core.
+// Lettering for the generated pictures, rendered with FreeType from fonts of
+// Debian's fonts-dejavu-core and fonts-play.
 #pragma once
 
 #include <string>
@@ -14,9 +14,11 @@ struct Coverage {
     float at(int x, int y) const { return alpha[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-enum class Face { sans_bold, sans, serif, mono_bold };
+// DejaVu's faces, and Play's bold (a display face, for the captions).
+enum class Face { sans_bold, sans, serif, mono_bold, display };
 
-// Opens the fonts; false (with a message on stderr) when a font file is missing.
+// Opens the fonts under font_dir (Debian's /usr/share/fonts/truetype); false (with a
+// message on stderr) when a font file is missing.
 bool open_fonts(const std::string& font_dir);
 
 // One line at the given pixel size; the box is as high as the font's line and as
@@ -27,6 +29,11 @@ Coverage resample_width(const Coverage& line, int width);
 // The largest pixel size (up to max_size) whose line fits in width × height.
 int fit_size(Face face, const std::string& text, int width, int height, int max_size);
 
+// The line cut to the columns of its ink and to the rows the reference inks (a
+// line of the same face and size reaching from ascender to descender, so that
+// lines of one size keep one height and one baseline), with margin empty pixels on
+// every side.
+Coverage crop(const Coverage& line, const Coverage& reference, int margin);
 // The coverage grown by radius pixels in every direction: the outline of a line.
 Coverage grow(const Coverage& line, int radius);
 

@@ -1,4 +1,4 @@
-#include "scene_middles.h"
+#include "show/scene_middles.h"
 
 #include "show/timeline.h"
 

@@ -1,5 +1,5 @@
 // Show times in the middle of every scene of the schedule, for the rendering tests
-// that draw each scene once.
+// that draw each scene once and for the contact sheet of the show.
 #pragma once
 
 #include <cstdint>
