@@ -118,3 +118,68 @@ float glow(float dx, float dy, float radius, float sharpness)
         return 0;
     return std::pow(1 - d, sharpness);
 }
+
+Point warp(float u, float v, float strength, int base_period, uint32_t seed)
+{
+    return {u + strength * (fbm(u, v, base_period, 4, seed) - 0.5f),
+            v + strength * (fbm(u, v, base_period, 4, seed + 77) - 0.5f)};
+}
+
+Lit bump_light(float slope_u, float slope_v, float shininess)
+{
+    // The normal of the surface z = h(u, v) and a light from the upper left, high.
+    const float nx = -slope_u, ny = -slope_v, nz = 1;
+    const float n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    constexpr float lx = -0.45f, ly = -0.55f, lz = 0.70f; // unit length; v grows downwards
+    const float diffuse = std::max(0.0f, (nx * lx + ny * ly + nz * lz) / n);
+    // Blinn's half vector between the light and a viewer straight above.
+    const float hx = lx, hy = ly, hz = lz + 1;
+    const float h = std::sqrt(hx * hx + hy * hy + hz * hz);
+    const float specular = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / (n * h)), shininess);
+    return {diffuse, specular};
+}
+
+Lit height_light(const std::function<float(float u, float v)>& h, float u, float v, float step, float relief,
+                 float shininess)
+{
+    const float su = (h(u + step, v) - h(u - step, v)) / (2 * step);
+    const float sv = (h(u, v + step) - h(u, v - step)) / (2 * step);
+    return bump_light(relief * su, relief * sv, shininess);
+}
+
+float border_fade(float u, float v, float width)
+{
+    const float d = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+    return smoothstep(0.0f, width, d);
+}
+
+std::vector<float> focused_light(int width, int height, int photons_across, float sigma,
+                                 const std::function<Offset(float u, float v)>& displacement)
+{
+    std::vector<float> density(size_t(width) * size_t(height), 0.0f);
+    const int reach = int(std::ceil(3 * sigma));
+    const auto weight = [sigma](float d) { return std::exp(-d * d / (2 * sigma * sigma)); };
+    std::vector<float> across(size_t(2 * reach + 2));
+    for (int j = 0; j < photons_across; ++j)
+        for (int i = 0; i < photons_across; ++i) {
+            const float u = (float(i) + 0.5f) / float(photons_across), v = (float(j) + 0.5f) / float(photons_across);
+            const Offset d = displacement(u, v);
+            const float x = (u + d.du) * float(width) - 0.5f, y = (v + d.dv) * float(height) - 0.5f;
+            const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+            for (int dx = -reach; dx <= reach + 1; ++dx)
+                across[size_t(dx + reach)] = weight(float(x0 + dx) - x);
+            for (int dy = -reach; dy <= reach + 1; ++dy) {
+                const float wy = weight(float(y0 + dy) - y);
+                const size_t row = size_t(wrap(y0 + dy, height)) * size_t(width);
+                for (int dx = -reach; dx <= reach + 1; ++dx)
+                    density[row + size_t(wrap(x0 + dx, width))] += wy * across[size_t(dx + reach)];
+            }
+        }
+    double sum = 0;
+    for (float d : density)
+        sum += double(d);
+    const float scale = float(double(density.size()) / sum);
+    for (float& d : density)
+        d *= scale;
+    return density;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "archive/archive_format.h"
@@ -58,6 +59,40 @@ struct Cells {
     uint32_t id; // the nearest point's cell
 };
 Cells cells(float u, float v, int cells_across, uint32_t seed, float phase = 0, float wander = 0);
+
+// Domain warp: (u, v) moved by two tileable fbm fields, strength in units of the
+// picture; the result still tiles on the unit square.
+struct Point {
+    float u, v;
+};
+Point warp(float u, float v, float strength, int base_period, uint32_t seed);
+
+// Light on a height field seen from above: the slope (height per unit of u and v,
+// heights in the same unit) lit from the upper left; diffuse 0 … 1 and a specular
+// glint 0 … 1 whose spread narrows with shininess.
+struct Lit {
+    float diffuse, specular;
+};
+Lit bump_light(float slope_u, float slope_v, float shininess);
+// The same for a height function h(u, v), its slopes taken over step (a pixel);
+// relief scales the heights.
+Lit height_light(const std::function<float(float u, float v)>& h, float u, float v, float step, float relief,
+                 float shininess);
+
+// 1 inside, falling smoothly to 0 at the picture's border over width (in units of
+// the picture): for sheets drawn as soft sprites, whose borders must not show.
+float border_fade(float u, float v, float width);
+
+// Light focused by a rippled water surface onto a floor below, on the unit torus:
+// a grid of photons_across² rays, each moved by displacement(u, v) (in units of the
+// picture) and splatted as a small Gaussian of sigma pixels, wrapping at the
+// borders. The density, row by row, averages 1: curved filaments where the
+// surface focuses the light, brighter where they cross.
+struct Offset {
+    float du, dv;
+};
+std::vector<float> focused_light(int width, int height, int photons_across, float sigma,
+                                 const std::function<Offset(float u, float v)>& displacement);
 
 // Soft radial glow: 1 at the centre falling to 0 at radius (all in pixels).
 float glow(float dx, float dy, float radius, float sharpness);
