@@ -63,25 +63,31 @@ namespace {
 int wrap(int i, int period) { return ((i % period) + period) % period; }
 }
 
-float value_noise(float x, float y, int period, uint32_t seed)
+float value_noise(float x, float y, int period, uint32_t seed) { return value_noise(x, y, period, period, seed); }
+
+float value_noise(float x, float y, int period_x, int period_y, uint32_t seed)
 {
     const float fx = std::floor(x), fy = std::floor(y);
     const int ix = int(fx), iy = int(fy);
     const float tx = smoothstep(0, 1, x - fx), ty = smoothstep(0, 1, y - fy);
-    auto lattice = [&](int i, int j) { return hash01(uint32_t(wrap(i, period)), uint32_t(wrap(j, period)), 0, seed); };
+    auto lattice = [&](int i, int j) { return hash01(uint32_t(wrap(i, period_x)), uint32_t(wrap(j, period_y)), 0, seed); };
     const float a = lattice(ix, iy), b = lattice(ix + 1, iy), c = lattice(ix, iy + 1), d = lattice(ix + 1, iy + 1);
     return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
 }
 
 float fbm(float u, float v, int base_period, int octaves, uint32_t seed, float gain)
 {
+    return fbm_stretched(u, v, base_period, base_period, octaves, seed, gain);
+}
+
+float fbm_stretched(float u, float v, int cells_u, int cells_v, int octaves, uint32_t seed, float gain)
+{
     float sum = 0, amplitude = 1, total = 0;
-    int period = base_period;
     for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * value_noise(u * float(period), v * float(period), period, seed + uint32_t(o) * 1013u);
+        const int pu = cells_u << o, pv = cells_v << o;
+        sum += amplitude * value_noise(u * float(pu), v * float(pv), pu, pv, seed + uint32_t(o) * 1013u);
         total += amplitude;
         amplitude *= gain;
-        period *= 2;
     }
     return sum / total;
 }

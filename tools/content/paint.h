@@ -47,9 +47,14 @@ float hash01(uint32_t a, uint32_t b, uint32_t c, uint32_t seed);
 
 // Value noise that tiles with the given period in lattice cells; x, y in cells.
 float value_noise(float x, float y, int period, uint32_t seed);
+// The same with a period of its own along each axis.
+float value_noise(float x, float y, int period_x, int period_y, uint32_t seed);
 // Fractal sum over u, v in 0 … 1 that tiles on the unit square: base_period cells
 // across at the first octave, doubling each octave. Result about 0 … 1.
 float fbm(float u, float v, int base_period, int octaves, uint32_t seed, float gain = 0.5f);
+// As fbm, stretched: cells_u cells across u and cells_v along v at the first
+// octave; it still tiles on the unit square.
+float fbm_stretched(float u, float v, int cells_u, int cells_v, int octaves, uint32_t seed, float gain = 0.5f);
 
 // Cellular distances on the unit torus: one feature point per cell of a cells × cells
 // grid, each point moved along its own small circle by phase (radians) so that a

@@ -61,7 +61,7 @@ void caustic(Canvas& c, int frame, int frames, Color light, float focus)
     for (const Ripple& r : water_ripples)
         curvature += r.amplitude * 4 * pi * pi * float(r.ku * r.ku + r.kv * r.kv);
     const float strength = focus / curvature;
-    const std::vector<float> density = focused_light(c.width, c.height, 5 * c.width, 0.75f, [&](float u, float v) {
+    const std::vector<float> density = focused_light(c.width, c.height, 5 * c.width, 1.0f, [&](float u, float v) {
         float du = 0, dv = 0;
         for (const Ripple& r : water_ripples) {
             const float slope = r.amplitude * 2 * pi *
@@ -72,7 +72,7 @@ void caustic(Canvas& c, int frame, int frames, Color light, float focus)
         return Offset{-strength * du, -strength * dv};
     });
     for (size_t i = 0; i < c.pixels.size(); ++i) {
-        const float l = 1 - std::exp(-0.45f * std::pow(std::max(0.0f, density[i] - 0.45f), 1.5f));
+        const float l = 1 - std::exp(-0.4f * std::pow(std::max(0.0f, density[i] - 0.45f), 1.4f));
         c.pixels[i] = Color{0.01f, 0.03f, 0.06f} + light * l;
     }
 }
@@ -82,8 +82,8 @@ void streaks(Canvas& c, uint32_t seed, int across, const std::vector<Stop>& colo
 {
     paint(c, [&](float u, float v) {
         const float warp = waviness * (fbm(u, v, 2, 3, seed + 3) - 0.5f);
-        const float n = fbm(u + warp, v * 0.125f, across, 4, seed);
-        const float fine = value_noise((u + warp) * float(across * 8), v * 8, across * 8, seed + 9);
+        const float n = fbm_stretched(u + warp, v, across, std::max(1, across / 8), 4, seed);
+        const float fine = value_noise((u + warp) * float(across * 8), v * 8, across * 8, 8, seed + 9);
         return ramp(colors, clamp01(0.7f * n + 0.3f * fine));
     });
 }
@@ -122,7 +122,7 @@ void clouds(Canvas& c, int)
         const float r = std::hypot(u - 0.5f, v - 0.5f);
         const float fade = border_fade(u, v, 0.22f) * smoothstep(0.56f, 0.2f, r);
         const float wisp = std::pow(smoothstep(0.36f, 0.84f, n), 1.6f) * fade;
-        return mix(rgb255(1, 2, 7) * fade, rgb255(150, 166, 214), wisp);
+        return mix(rgb255(1, 2, 7) * fade, rgb255(128, 142, 190), wisp);
     });
 }
 
@@ -224,12 +224,12 @@ void star_sprite(Canvas& c, int kind)
 // its root and light at its tip, over a dark undercoat; tiles at the borders.
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(34, 20, 10) * (0.6f + 0.8f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return rgb255(70, 44, 24) * (0.6f + 0.8f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
-    for (int i = 0; i < 5200; ++i) {
+    for (int i = 0; i < 7000; ++i) {
         const uint32_t k = uint32_t(i);
         float x = hash01(k, 1, 0, 71) * s, y = hash01(k, 2, 0, 71) * s;
-        const float length = 8 + 10 * hash01(k, 3, 0, 71);
+        const float length = 7 + 7 * hash01(k, 3, 0, 71);
         const Color tip = ramp({{0, rgb255(120, 72, 34)}, {0.7f, rgb255(196, 140, 80)}, {1, rgb255(240, 210, 160)}},
                                hash01(k, 4, 0, 71));
         for (int j = 0; j < int(length * 2); ++j) {
@@ -238,7 +238,7 @@ void fur(Canvas& c, int)
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.35f + 0.65f * along), 0.55f);
+            p = mix(p, tip * (0.6f + 0.4f * along), 0.35f);
         }
     }
 }
@@ -269,8 +269,8 @@ void geometric(Canvas& c, int)
         const float h = pipes(u, v);
         const Lit lit = height_light(pipes, u, v, step, 0.04f, 20);
         const float n = fbm(u, v, 4, 3, 102);
-        const Color panel = mix(rgb255(30, 40, 60), rgb255(60, 80, 110), n);
-        const Color pipe = mix(rgb255(50, 80, 120), rgb255(200, 220, 240), lit.diffuse);
+        const Color panel = mix(rgb255(60, 74, 100), rgb255(110, 130, 160), n);
+        const Color pipe = mix(rgb255(80, 110, 150), rgb255(230, 240, 255), lit.diffuse);
         return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.5f * lit.specular * h);
     });
 }
@@ -287,7 +287,7 @@ void leaves(Canvas& c, int)
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
         const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
-        const Color tone = ramp({{0, rgb255(40, 110, 24)}, {0.5f, rgb255(90, 170, 40)}, {1, rgb255(170, 210, 70)}},
+        const Color tone = ramp({{0, rgb255(20, 58, 12)}, {0.5f, rgb255(50, 100, 24)}, {1, rgb255(100, 136, 42)}},
                                 hash01(k, 5, 0, 111));
         const float cs = std::cos(turn), sn = std::sin(turn);
         const int reach = int(length * 0.55f) + 2;
@@ -302,7 +302,7 @@ void leaves(Canvas& c, int)
                 const float rib = std::exp(-b * b * 400);
                 const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 30.0f);
                 const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
-                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(200, 230, 140) * (0.5f * rib + 0.15f * vein);
+                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(170, 200, 110) * (0.4f * rib + 0.12f * vein);
                 Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
                 p = mix(p, leaf, inside);
             }
@@ -390,12 +390,17 @@ void glow_pattern(Canvas& c, int)
     });
 }
 
+// The cells of cells() keep their points near a regular lattice; looked up
+// through this warp (by most of a cell) they lose every trace of it.
+Point irregular(float u, float v, int across, uint32_t seed) { return warp(u, v, 4.0f / float(across), 3, seed + 2); }
+
 // Rounded nodules of a height field: the highest dome of two sizes of cells over
 // (u, v), 0 in the crevices.
 float nodules(float u, float v, int across, uint32_t seed)
 {
-    const Cells big = cells(u, v, across, seed);
-    const Cells small = cells(u, v, across * 2 + 1, seed + 1);
+    const Point w = irregular(u, v, across, seed);
+    const Cells big = cells(w.u, w.v, across, seed);
+    const Cells small = cells(w.u, w.v, across * 2 + 1, seed + 1);
     const float dome_big = std::sqrt(std::max(0.0f, 1 - big.f1 * big.f1 / 0.36f));
     const float dome_small = 0.55f * std::sqrt(std::max(0.0f, 1 - small.f1 * small.f1 / 0.3f));
     return std::max(dome_big, dome_small) * smoothstep(0.0f, 0.12f, big.f2 - big.f1 + 0.06f);
@@ -410,7 +415,8 @@ void azurite(Canvas& c, int)
         const auto height = [](float a, float b) { return nodules(a, b, 9, 700); };
         const float h = height(u, v);
         const Lit lit = height_light(height, u, v, step, 0.02f, 14);
-        const float tone = hash01(cells(u, v, 9, 700).id, 1, 0, 700);
+        const Point w = irregular(u, v, 9, 700);
+        const float tone = hash01(cells(w.u, w.v, 9, 700).id, 1, 0, 700);
         const Cells crystals = cells(u, v, 96, 703);
         const float sparkle = std::pow(hash01(crystals.id, 2, 0, 703), 24.0f) * smoothstep(0.4f, 0.0f, crystals.f1);
         const float shade = clamp01((lit.diffuse - 0.35f) / 0.65f) * (0.6f + 0.5f * tone) * (0.8f + 0.4f * fbm(u, v, 32, 3, 701));
@@ -435,7 +441,7 @@ struct CrystalLayer {
     uint32_t seed;
 };
 constexpr CrystalLayer pyrite_layers[] = {
-    {4, 0.30f, 0.62f, 0.6f, 710}, {8, 0.28f, 0.55f, 0.3f, 711}, {15, 0.25f, 0.5f, 0.0f, 712}};
+    {6, 0.30f, 0.62f, 0.6f, 710}, {11, 0.28f, 0.55f, 0.3f, 711}, {21, 0.25f, 0.5f, 0.0f, 712}};
 
 struct Surface {
     float height, slope_u, slope_v; // slopes in height per unit of the picture
@@ -473,9 +479,9 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer)
             const float t = clamp01((d - (1 - bevel)) / bevel);
             const float fall = 0.5f * 6 * t * (1 - t) / bevel;
             const bool across_a = std::abs(a) >= std::abs(b);
-            const float striation = t > 0 ? 0.0f : 0.0015f * 2 * pi * 11 * std::cos(2 * pi * 11 * b) / half;
-            float sa = 0.3f * (hash01(wx, wy, 6, layer.seed) - 0.5f);
-            float sb = 0.3f * (hash01(wx, wy, 7, layer.seed) - 0.5f) + striation;
+            const float striation = t > 0 ? 0.0f : 0.0008f * 2 * pi * 11 * std::cos(2 * pi * 11 * b) / half;
+            float sa = 0.6f * (hash01(wx, wy, 6, layer.seed) - 0.5f);
+            float sb = 0.6f * (hash01(wx, wy, 7, layer.seed) - 0.5f) + striation;
             (across_a ? sa : sb) -= fall * (across_a ? (a > 0 ? 1.0f : -1.0f) : (b > 0 ? 1.0f : -1.0f));
             best = {height, sa * cs - sb * sn, sa * sn + sb * cs, hash01(wx, wy, 8, layer.seed)};
         }
@@ -497,9 +503,9 @@ void pyrite(Canvas& c, int)
         }
         const Lit lit = bump_light(top.slope_u, top.slope_v, 24);
         const float depth = 0.45f + 0.55f * clamp01(top.height / 0.9f);
-        const Color brass = ramp({{0, rgb255(30, 22, 8)}, {0.55f, rgb255(96, 76, 34)}, {0.85f, rgb255(176, 146, 70)},
+        const Color brass = ramp({{0, rgb255(12, 9, 4)}, {0.5f, rgb255(40, 32, 14)}, {0.8f, rgb255(120, 98, 44)},
                                   {1, rgb255(235, 214, 140)}},
-                                 clamp01(std::pow(lit.diffuse, 2.5f) * (0.7f + 0.4f * top.tone)));
+                                 clamp01(std::pow(lit.diffuse, 4.0f) * (0.45f + 0.6f * top.tone * top.tone)));
         return brass * depth + rgb255(255, 236, 170) * (0.7f * lit.specular * depth);
     });
 }
@@ -523,11 +529,13 @@ void amethyst(Canvas& c, int)
         const Point w = warp(u, v, 0.12f, 3, 741);
         const float r = std::hypot(w.u - 0.5f, w.v - 0.5f) / 0.5f; // 0 at the hollow, 1 at the rind
         const auto crystals = [](float a, float b) {
-            const Cells k = cells(a, b, 22, 740);
+            const Point w = irregular(a, b, 22, 740);
+            const Cells k = cells(w.u, w.v, 22, 740);
             return k.f2 - k.f1; // pyramids: ridges from each point to its neighbours
         };
         const Lit lit = height_light(crystals, u, v, step, 0.045f, 30);
-        const float tone = hash01(cells(u, v, 22, 740).id, 3, 0, 740);
+        const Point p = irregular(u, v, 22, 740);
+        const float tone = hash01(cells(p.u, p.v, 22, 740).id, 3, 0, 740);
         const Color purple = ramp({{0, rgb255(16, 4, 28)}, {0.45f, rgb255(82, 30, 130)}, {0.8f, rgb255(160, 96, 214)},
                                    {1, rgb255(236, 210, 255)}},
                                   clamp01(lit.diffuse * (0.7f + 0.4f * tone)));
@@ -546,7 +554,7 @@ void amethyst(Canvas& c, int)
 void blue_mineral(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const Point w = warp(u, v, 0.05f, 8, 751);
+        const Point w = irregular(u, v, 48, 750);
         const Cells k = cells(w.u, w.v, 48, 750);
         const float facet = hash01(k.id, 3, 5, 750);
         const float seam = smoothstep(0.0f, 0.1f, k.f2 - k.f1);
@@ -566,7 +574,8 @@ void rock(Canvas& c, int)
 {
     const float step = 1.0f / float(c.width);
     const auto relief = [](float u, float v) {
-        const Cells k = cells(u, v, 5, 761);
+        const Point w = irregular(u, v, 5, 761);
+        const Cells k = cells(w.u, w.v, 5, 761);
         const float crater = -0.5f * smoothstep(0.3f, 0.1f, k.f1) + 0.25f * smoothstep(0.22f, 0.32f, k.f1) * smoothstep(0.42f, 0.32f, k.f1);
         return fbm(u, v, 4, 6, 760) + crater;
     };
