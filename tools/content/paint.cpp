@@ -92,7 +92,7 @@ float fbm_stretched(float u, float v, int cells_u, int cells_v, int octaves, uin
     return sum / total;
 }
 
-Cells cells(float u, float v, int n, uint32_t seed, float phase, float wander)
+Cells cells(float u, float v, int n, uint32_t seed, float phase, float wander, float jitter)
 {
     const float x = u * float(n), y = v * float(n);
     const int cx = int(std::floor(x)), cy = int(std::floor(y));
@@ -103,8 +103,8 @@ Cells cells(float u, float v, int n, uint32_t seed, float phase, float wander)
             const uint32_t wx = uint32_t(wrap(gx, n)), wy = uint32_t(wrap(gy, n));
             const float angle = phase + 2 * pi * hash01(wx, wy, 7, seed);
             const float radius = wander * (0.5f + 0.5f * hash01(wx, wy, 9, seed));
-            const float px = float(gx) + 0.5f + (hash01(wx, wy, 1, seed) - 0.5f) * 0.6f + radius * std::cos(angle);
-            const float py = float(gy) + 0.5f + (hash01(wx, wy, 2, seed) - 0.5f) * 0.6f + radius * std::sin(angle);
+            const float px = float(gx) + 0.5f + (hash01(wx, wy, 1, seed) - 0.5f) * jitter + radius * std::cos(angle);
+            const float py = float(gy) + 0.5f + (hash01(wx, wy, 2, seed) - 0.5f) * jitter + radius * std::sin(angle);
             const float d = std::hypot(px - x, py - y);
             if (d < best.f1) {
                 best.f2 = best.f1;
@@ -145,11 +145,22 @@ Lit bump_light(float slope_u, float slope_v, float shininess)
     return {diffuse, specular};
 }
 
-Lit height_light(const std::function<float(float u, float v)>& h, float u, float v, float step, float relief,
-                 float shininess)
+float HeightMap::at(int x, int y) const { return heights[size_t(wrap(y, height)) * size_t(width) + size_t(wrap(x, width))]; }
+
+HeightMap height_map(int width, int height, const std::function<float(float u, float v)>& h)
 {
-    const float su = (h(u + step, v) - h(u - step, v)) / (2 * step);
-    const float sv = (h(u, v + step) - h(u, v - step)) / (2 * step);
+    HeightMap map{width, height, {}};
+    map.heights.reserve(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            map.heights.push_back(h((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height)));
+    return map;
+}
+
+Lit bump_light(const HeightMap& map, int x, int y, float relief, float shininess)
+{
+    const float su = (map.at(x + 1, y) - map.at(x - 1, y)) * float(map.width) / 2;
+    const float sv = (map.at(x, y + 1) - map.at(x, y - 1)) * float(map.height) / 2;
     return bump_light(relief * su, relief * sv, shininess);
 }
 

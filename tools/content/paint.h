@@ -59,11 +59,13 @@ float fbm_stretched(float u, float v, int cells_u, int cells_v, int octaves, uin
 // Cellular distances on the unit torus: one feature point per cell of a cells × cells
 // grid, each point moved along its own small circle by phase (radians) so that a
 // full turn of phase loops. f1, f2: nearest and second nearest distance in cells.
+// jitter: how far a point may sit from its cell's centre, as a share of the cell
+// (0.6 keeps a trace of the lattice; 1 lets it anywhere in its cell).
 struct Cells {
     float f1, f2;
     uint32_t id; // the nearest point's cell
 };
-Cells cells(float u, float v, int cells_across, uint32_t seed, float phase = 0, float wander = 0);
+Cells cells(float u, float v, int cells_across, uint32_t seed, float phase = 0, float wander = 0, float jitter = 0.6f);
 
 // Domain warp: (u, v) moved by two tileable fbm fields, strength in units of the
 // picture; the result still tiles on the unit square.
@@ -79,10 +81,16 @@ struct Lit {
     float diffuse, specular;
 };
 Lit bump_light(float slope_u, float slope_v, float shininess);
-// The same for a height function h(u, v), its slopes taken over step (a pixel);
-// relief scales the heights.
-Lit height_light(const std::function<float(float u, float v)>& h, float u, float v, float step, float relief,
-                 float shininess);
+// A height field sampled at the pixel centres of a picture, wrapping at its
+// borders, and the light on it at pixel (x, y): slopes from the neighbouring
+// samples, relief scaling the heights.
+struct HeightMap {
+    int width, height;
+    std::vector<float> heights;
+    float at(int x, int y) const;
+};
+HeightMap height_map(int width, int height, const std::function<float(float u, float v)>& h);
+Lit bump_light(const HeightMap& map, int x, int y, float relief, float shininess);
 
 // 1 inside, falling smoothly to 0 at the picture's border over width (in units of
 // the picture): for sheets drawn as soft sprites, whose borders must not show.
@@ -109,4 +117,13 @@ void paint(Canvas& c, F f)
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
             c.at(x, y) = f((float(x) + 0.5f) / float(c.width), (float(y) + 0.5f) / float(c.height));
+}
+
+// The same with the pixel too: f(u, v, x, y), for pictures lit from a height map.
+template <class F>
+void paint_pixels(Canvas& c, F f)
+{
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            c.at(x, y) = f((float(x) + 0.5f) / float(c.width), (float(y) + 0.5f) / float(c.height), x, y);
 }

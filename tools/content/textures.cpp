@@ -133,13 +133,22 @@ void cloud_sprite(Canvas& c, int)
 
 void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(200, 225, 245), 2.8f); }
 
+// Open water seen from above: long swells broken by chop, deep blue in the
+// troughs, green-blue on the faces, and the sun's glints on the crests.
 void sea(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        const float n = fbm(u, v, 4, 5, 31);
-        const float ripple = 0.5f + 0.5f * std::sin(2 * pi * (4 * v + 2 * n));
-        return ramp({{0, rgb255(4, 30, 60)}, {0.6f, rgb255(10, 90, 130)}, {1, rgb255(120, 210, 230)}},
-                    clamp01(0.7f * n + 0.3f * ripple));
+    const HeightMap waves = height_map(c.width, c.height, [](float u, float v) {
+        const Point w = warp(u, v, 0.25f, 2, 32);
+        const float swell = 0.5f + 0.5f * std::sin(2 * pi * (5 * w.v + w.u));
+        return 0.6f * swell * swell + 0.4f * fbm(w.u, w.v, 8, 4, 31);
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const Lit lit = bump_light(waves, x, y, 0.025f, 60);
+        const float h = waves.at(x, y);
+        const Color water = ramp({{0, rgb255(2, 16, 44)}, {0.5f, rgb255(8, 60, 110)}, {0.8f, rgb255(30, 120, 160)},
+                                  {1, rgb255(120, 200, 220)}},
+                                 clamp01(0.55f * lit.diffuse + 0.45f * h + 0.1f * (fbm(u, v, 3, 4, 33) - 0.5f)));
+        return water + rgb255(230, 245, 255) * (0.8f * lit.specular);
     });
 }
 
@@ -254,8 +263,7 @@ void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, 
 // winding pipes rather than a grid; dark panels between them.
 void geometric(Canvas& c, int)
 {
-    const float step = 1.0f / float(c.width);
-    const auto pipes = [](float u, float v) {
+    const HeightMap pipes = height_map(c.width, c.height, [](float u, float v) {
         constexpr int n = 8;
         const float x = u * n, y = v * n;
         const int cx = int(std::floor(x)), cy = int(std::floor(y));
@@ -264,10 +272,10 @@ void geometric(Canvas& c, int)
             fx = 1 - fx;
         const float d = std::min(std::abs(std::hypot(fx, fy) - 0.5f), std::abs(std::hypot(1 - fx, 1 - fy) - 0.5f));
         return std::sqrt(std::max(0.0f, 1 - d * d / 0.02f)); // a round pipe 0.28 of a square wide
-    };
-    paint(c, [&](float u, float v) {
-        const float h = pipes(u, v);
-        const Lit lit = height_light(pipes, u, v, step, 0.04f, 20);
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = pipes.at(x, y);
+        const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
         const float n = fbm(u, v, 4, 3, 102);
         const Color panel = mix(rgb255(60, 74, 100), rgb255(110, 130, 160), n);
         const Color pipe = mix(rgb255(80, 110, 150), rgb255(230, 240, 255), lit.diffuse);
@@ -287,7 +295,7 @@ void leaves(Canvas& c, int)
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
         const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
-        const Color tone = ramp({{0, rgb255(20, 58, 12)}, {0.5f, rgb255(50, 100, 24)}, {1, rgb255(100, 136, 42)}},
+        const Color tone = ramp({{0, rgb255(16, 50, 10)}, {0.5f, rgb255(42, 86, 20)}, {1, rgb255(86, 118, 36)}},
                                 hash01(k, 5, 0, 111));
         const float cs = std::cos(turn), sn = std::sin(turn);
         const int reach = int(length * 0.55f) + 2;
@@ -390,17 +398,20 @@ void glow_pattern(Canvas& c, int)
     });
 }
 
-// The cells of cells() keep their points near a regular lattice; looked up
-// through this warp (by most of a cell) they lose every trace of it.
-Point irregular(float u, float v, int across, uint32_t seed) { return warp(u, v, 4.0f / float(across), 3, seed + 2); }
+// Cells whose points sit anywhere in their cells, looked up through a gentle
+// warp: no trace of the lattice the points are spread over.
+Cells irregular_cells(float u, float v, int across, uint32_t seed)
+{
+    const Point w = warp(u, v, 1.0f / float(across), 3, seed + 2);
+    return cells(w.u, w.v, across, seed, 0, 0, 1);
+}
 
 // Rounded nodules of a height field: the highest dome of two sizes of cells over
 // (u, v), 0 in the crevices.
 float nodules(float u, float v, int across, uint32_t seed)
 {
-    const Point w = irregular(u, v, across, seed);
-    const Cells big = cells(w.u, w.v, across, seed);
-    const Cells small = cells(w.u, w.v, across * 2 + 1, seed + 1);
+    const Cells big = irregular_cells(u, v, across, seed);
+    const Cells small = irregular_cells(u, v, across * 2 + 1, seed + 1);
     const float dome_big = std::sqrt(std::max(0.0f, 1 - big.f1 * big.f1 / 0.36f));
     const float dome_small = 0.55f * std::sqrt(std::max(0.0f, 1 - small.f1 * small.f1 / 0.3f));
     return std::max(dome_big, dome_small) * smoothstep(0.0f, 0.12f, big.f2 - big.f1 + 0.06f);
@@ -410,13 +421,11 @@ float nodules(float u, float v, int across, uint32_t seed)
 // little malachite green between them.
 void azurite(Canvas& c, int)
 {
-    const float step = 1.0f / float(c.width);
-    paint(c, [&](float u, float v) {
-        const auto height = [](float a, float b) { return nodules(a, b, 9, 700); };
-        const float h = height(u, v);
-        const Lit lit = height_light(height, u, v, step, 0.02f, 14);
-        const Point w = irregular(u, v, 9, 700);
-        const float tone = hash01(cells(w.u, w.v, 9, 700).id, 1, 0, 700);
+    const HeightMap height = height_map(c.width, c.height, [](float u, float v) { return nodules(u, v, 9, 700); });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = height.at(x, y);
+        const Lit lit = bump_light(height, x, y, 0.02f, 14);
+        const float tone = hash01(irregular_cells(u, v, 9, 700).id, 1, 0, 700);
         const Cells crystals = cells(u, v, 96, 703);
         const float sparkle = std::pow(hash01(crystals.id, 2, 0, 703), 24.0f) * smoothstep(0.4f, 0.0f, crystals.f1);
         const float shade = clamp01((lit.diffuse - 0.35f) / 0.65f) * (0.6f + 0.5f * tone) * (0.8f + 0.4f * fbm(u, v, 32, 3, 701));
@@ -503,10 +512,10 @@ void pyrite(Canvas& c, int)
         }
         const Lit lit = bump_light(top.slope_u, top.slope_v, 24);
         const float depth = 0.45f + 0.55f * clamp01(top.height / 0.9f);
-        const Color brass = ramp({{0, rgb255(12, 9, 4)}, {0.5f, rgb255(40, 32, 14)}, {0.8f, rgb255(120, 98, 44)},
-                                  {1, rgb255(235, 214, 140)}},
-                                 clamp01(std::pow(lit.diffuse, 4.0f) * (0.45f + 0.6f * top.tone * top.tone)));
-        return brass * depth + rgb255(255, 236, 170) * (0.7f * lit.specular * depth);
+        const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.5f, rgb255(30, 24, 10)}, {0.8f, rgb255(96, 78, 34)},
+                                  {1, rgb255(200, 180, 110)}},
+                                 clamp01(std::pow(lit.diffuse, 4.0f) * (0.4f + 0.6f * top.tone * top.tone)));
+        return brass * depth + rgb255(255, 236, 170) * (0.8f * lit.specular * depth);
     });
 }
 
@@ -524,18 +533,16 @@ void gold(Canvas& c, int variant)
 // then purple crystal points facing the hollow, darker towards its centre.
 void amethyst(Canvas& c, int)
 {
-    const float step = 1.0f / float(c.width);
-    paint(c, [&](float u, float v) {
+    // Pyramids: ridges from each crystal's point to its neighbours.
+    const HeightMap crystals = height_map(c.width, c.height, [](float u, float v) {
+        const Cells k = irregular_cells(u, v, 22, 740);
+        return k.f2 - k.f1;
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
         const Point w = warp(u, v, 0.12f, 3, 741);
         const float r = std::hypot(w.u - 0.5f, w.v - 0.5f) / 0.5f; // 0 at the hollow, 1 at the rind
-        const auto crystals = [](float a, float b) {
-            const Point w = irregular(a, b, 22, 740);
-            const Cells k = cells(w.u, w.v, 22, 740);
-            return k.f2 - k.f1; // pyramids: ridges from each point to its neighbours
-        };
-        const Lit lit = height_light(crystals, u, v, step, 0.045f, 30);
-        const Point p = irregular(u, v, 22, 740);
-        const float tone = hash01(cells(p.u, p.v, 22, 740).id, 3, 0, 740);
+        const Lit lit = bump_light(crystals, x, y, 0.045f, 30);
+        const float tone = hash01(irregular_cells(u, v, 22, 740).id, 3, 0, 740);
         const Color purple = ramp({{0, rgb255(16, 4, 28)}, {0.45f, rgb255(82, 30, 130)}, {0.8f, rgb255(160, 96, 214)},
                                    {1, rgb255(236, 210, 255)}},
                                   clamp01(lit.diffuse * (0.7f + 0.4f * tone)));
@@ -554,8 +561,7 @@ void amethyst(Canvas& c, int)
 void blue_mineral(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const Point w = irregular(u, v, 48, 750);
-        const Cells k = cells(w.u, w.v, 48, 750);
+        const Cells k = irregular_cells(u, v, 48, 750);
         const float facet = hash01(k.id, 3, 5, 750);
         const float seam = smoothstep(0.0f, 0.1f, k.f2 - k.f1);
         const float cloud = fbm(u, v, 4, 5, 752);
@@ -572,15 +578,13 @@ void blue_mineral(Canvas& c, int)
 // light added over it reads as light on stone rather than as lines.
 void rock(Canvas& c, int)
 {
-    const float step = 1.0f / float(c.width);
-    const auto relief = [](float u, float v) {
-        const Point w = irregular(u, v, 5, 761);
-        const Cells k = cells(w.u, w.v, 5, 761);
+    const HeightMap relief = height_map(c.width, c.height, [](float u, float v) {
+        const Cells k = irregular_cells(u, v, 5, 761);
         const float crater = -0.5f * smoothstep(0.3f, 0.1f, k.f1) + 0.25f * smoothstep(0.22f, 0.32f, k.f1) * smoothstep(0.42f, 0.32f, k.f1);
         return fbm(u, v, 4, 6, 760) + crater;
-    };
-    paint(c, [&](float u, float v) {
-        const Lit lit = height_light(relief, u, v, step, 0.08f, 8);
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const Lit lit = bump_light(relief, x, y, 0.08f, 8);
         const float n = fbm(u, v, 8, 3, 762);
         return ramp({{0, rgb255(14, 12, 10)}, {0.6f, rgb255(72, 62, 52)}, {1, rgb255(150, 136, 118)}},
                     clamp01(lit.diffuse * (0.7f + 0.5f * n)));
@@ -683,12 +687,11 @@ void junk(Canvas& c, int)
 // the body (variant 0) and amber for its cap (1), tiling round the sphere.
 void pod_skin(Canvas& c, int variant)
 {
-    const float step = 1.0f / float(c.width);
     const uint32_t seed = 820 + uint32_t(variant);
-    const auto scales = [seed](float u, float v) { return nodules(u, v, 5, seed); };
-    paint(c, [&](float u, float v) {
-        const float h = scales(u, v);
-        const Lit lit = height_light(scales, u, v, step, 0.03f, 12);
+    const HeightMap scales = height_map(c.width, c.height, [seed](float u, float v) { return nodules(u, v, 5, seed); });
+    paint_pixels(c, [&](float, float, int x, int y) {
+        const float h = scales.at(x, y);
+        const Lit lit = bump_light(scales, x, y, 0.03f, 12);
         const Color skin = variant == 0 ? ramp({{0, rgb255(10, 30, 6)}, {0.6f, rgb255(70, 150, 40)}, {1, rgb255(190, 240, 110)}}, lit.diffuse)
                                         : ramp({{0, rgb255(40, 20, 4)}, {0.6f, rgb255(200, 130, 40)}, {1, rgb255(255, 220, 130)}}, lit.diffuse);
         return skin * (0.35f + 0.65f * smoothstep(0.0f, 0.3f, h)) + Color{1, 1, 0.9f} * (0.4f * lit.specular);
