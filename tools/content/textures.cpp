@@ -488,9 +488,9 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer)
             const float t = clamp01((d - (1 - bevel)) / bevel);
             const float fall = 0.5f * 6 * t * (1 - t) / bevel;
             const bool across_a = std::abs(a) >= std::abs(b);
-            const float striation = t > 0 ? 0.0f : 0.0008f * 2 * pi * 11 * std::cos(2 * pi * 11 * b) / half;
-            float sa = 0.6f * (hash01(wx, wy, 6, layer.seed) - 0.5f);
-            float sb = 0.6f * (hash01(wx, wy, 7, layer.seed) - 0.5f) + striation;
+            const float striation = t > 0 ? 0.0f : 0.0005f * 2 * pi * 11 * std::cos(2 * pi * 11 * b) / half;
+            float sa = 0.5f * (hash01(wx, wy, 6, layer.seed) - 0.5f);
+            float sb = 0.5f * (hash01(wx, wy, 7, layer.seed) - 0.5f) + striation;
             (across_a ? sa : sb) -= fall * (across_a ? (a > 0 ? 1.0f : -1.0f) : (b > 0 ? 1.0f : -1.0f));
             best = {height, sa * cs - sb * sn, sa * sn + sb * cs, hash01(wx, wy, 8, layer.seed)};
         }
@@ -512,10 +512,13 @@ void pyrite(Canvas& c, int)
         }
         const Lit lit = bump_light(top.slope_u, top.slope_v, 24);
         const float depth = 0.45f + 0.55f * clamp01(top.height / 0.9f);
-        const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.5f, rgb255(30, 24, 10)}, {0.8f, rgb255(96, 78, 34)},
-                                  {1, rgb255(200, 180, 110)}},
-                                 clamp01(std::pow(lit.diffuse, 4.0f) * (0.4f + 0.6f * top.tone * top.tone)));
-        return brass * depth + rgb255(255, 236, 170) * (0.8f * lit.specular * depth);
+        // Faces in shadow are dark bronze; only those turned to the light, and
+        // the bevels facing it, catch it as brass.
+        const float catch_light = smoothstep(0.82f, 0.97f, lit.diffuse);
+        const Color brass = ramp({{0, rgb255(6, 5, 2)}, {0.15f, rgb255(30, 24, 10)}, {0.6f, rgb255(80, 64, 28)},
+                                  {1, rgb255(160, 138, 80)}},
+                                 clamp01(0.15f * (0.3f + 0.7f * top.tone) + 0.85f * catch_light));
+        return brass * depth + rgb255(255, 236, 170) * (std::pow(lit.specular, 3.0f) * depth);
     });
 }
 
