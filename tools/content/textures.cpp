@@ -284,18 +284,19 @@ void geometric(Canvas& c, int)
 }
 
 // Leaves overlapping in every direction, each with its midrib and side veins,
-// lighter where they face the light, wrapping at the borders. Bright enough to
-// show through the sea tunnel's veil, which squares the colour it adds.
+// lighter where they face the light, wrapping at the borders. Mid-dark, since the
+// leaf tube adds caustic light and glows over them, yet bright enough to show
+// through the sea tunnel's veil, which squares the colour it adds.
 void leaves(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(8, 24, 6) * (0.6f + 0.8f * fbm(u, v, 8, 3, 112)); });
+    paint(c, [](float u, float v) { return rgb255(4, 14, 3) * (0.6f + 0.8f * fbm(u, v, 8, 3, 112)); });
     const float s = float(c.width);
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 48; ++i) {
         const uint32_t k = uint32_t(i);
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
         const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
-        const Color tone = ramp({{0, rgb255(16, 50, 10)}, {0.5f, rgb255(42, 86, 20)}, {1, rgb255(86, 118, 36)}},
+        const Color tone = ramp({{0, rgb255(10, 32, 6)}, {0.5f, rgb255(26, 56, 12)}, {1, rgb255(54, 78, 22)}},
                                 hash01(k, 5, 0, 111));
         const float cs = std::cos(turn), sn = std::sin(turn);
         const int reach = int(length * 0.55f) + 2;
@@ -310,7 +311,7 @@ void leaves(Canvas& c, int)
                 const float rib = std::exp(-b * b * 400);
                 const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 30.0f);
                 const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
-                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(170, 200, 110) * (0.4f * rib + 0.12f * vein);
+                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(150, 180, 100) * (0.3f * rib + 0.1f * vein);
                 Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
                 p = mix(p, leaf, inside);
             }
