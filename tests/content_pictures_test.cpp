@@ -9,6 +9,7 @@
 #include <complex>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ constexpr int spectrum_side = 64;
 constexpr int fewest_cells = 4; // a grid has at least this many cells across; fewer make the picture's layout
 constexpr double strong_share = 1 / 20.0; // the detail that shapes the picture: this share of its strongest
 
-double sharpest_strong_peak(const Luma& l)
+// The power of each frequency (kx, ky) of the picture box-filtered to n × n, at
+// ky * n + kx, its mean removed.
+std::vector<double> power_spectrum(const Luma& l, int n)
 {
-    const int n = spectrum_side, box = l.width / n;
+    const int box = l.width / n;
     std::vector<std::complex<double>> f(size_t(n * n));
     double mean = 0;
     for (int y = 0; y < n; ++y)
@@ -78,7 +81,7 @@ double sharpest_strong_peak(const Luma& l)
         std::vector<std::complex<double>> out(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
             for (int x = 0; x < n; ++x)
-                out[size_t(k)] += f[first + size_t(x) * stride] * std::polar(1.0, -2 * M_PI * k * x / n);
+                out[size_t(k)] += f[first + size_t(x) * stride] * std::polar(1.0, -2 * std::numbers::pi * k * x / n);
         for (int k = 0; k < n; ++k)
             f[first + size_t(k) * stride] = out[size_t(k)];
     };
@@ -86,9 +89,18 @@ double sharpest_strong_peak(const Luma& l)
         transform(size_t(y * n), 1);
     for (int x = 0; x < n; ++x)
         transform(size_t(x), size_t(n));
-    const auto power = [&](int kx, int ky) { return std::norm(f[size_t(((ky + n) % n) * n + (kx + n) % n)]); };
+    std::vector<double> power;
+    for (const auto& v : f)
+        power.push_back(std::norm(v));
+    return power;
+}
 
-    const auto cycles = [n](int k) { return std::min(k, n - k); };
+double sharpest_strong_peak(const Luma& l)
+{
+    constexpr int n = spectrum_side;
+    const std::vector<double> spectrum = power_spectrum(l, n);
+    const auto power = [&](int kx, int ky) { return spectrum[size_t(((ky + n) % n) * n + (kx + n) % n)]; };
+    const auto cycles = [](int k) { return std::min(k, n - k); };
     const auto detail = [&](int kx, int ky) { return std::max(cycles(kx), cycles(ky)) >= fewest_cells; };
     double strongest = 0;
     for (int ky = 0; ky < n; ++ky)

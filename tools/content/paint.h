@@ -1,6 +1,7 @@
 // Painting kit of the content generator: a float RGB canvas, tileable noise and
-// cellular patterns, soft shapes. Everything is a pure function of its arguments
-// and seeds, so the generated pictures are the same bytes on every run.
+// cellular patterns, domain warps, light on height fields, light focused by
+// rippled water, soft shapes. Everything is a pure function of its arguments and
+// seeds, so the generated pictures are the same bytes on every run.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,7 @@ float fbm_stretched(float u, float v, int cells_u, int cells_v, int octaves, uin
 // Cellular distances on the unit torus: one feature point per cell of a cells × cells
 // grid, each point moved along its own small circle by phase (radians) so that a
 // full turn of phase loops. f1, f2: nearest and second nearest distance in cells.
-// jitter: how far a point may sit from its cell's centre, as a share of the cell
+// jitter: how far a point may sit off its cell's centre, as a share of the cell
 // (0.6 keeps a trace of the lattice; 1 lets it anywhere in its cell).
 struct Cells {
     float f1, f2;
