@@ -22,20 +22,6 @@ Color cloud_color(float u, float v, uint32_t seed, Color dark, Color light)
     return mix(dark, light, smoothstep(0.35f, 0.8f, n));
 }
 
-// A mineral: cells of crystal faces, each face its own shade, darker seams.
-void mineral(Canvas& c, uint32_t seed, int cells_across, const std::vector<Stop>& colors, float seam_width)
-{
-    paint(c, [&](float u, float v) {
-        const Cells k = cells(u, v, cells_across, seed);
-        const float face = hash01(k.id, 3, 5, seed);
-        const float grain = fbm(u, v, 8, 4, seed + 11);
-        const float seam = smoothstep(0.0f, seam_width, k.f2 - k.f1);
-        const float glint = std::pow(clamp01(1.2f - k.f1), 6.0f) * 0.35f;
-        return ramp(colors, clamp01(0.15f + 0.6f * face + 0.3f * (grain - 0.5f))) * (0.45f + 0.55f * seam) +
-               Color{glint, glint, glint};
-    });
-}
-
 // A glowing sprite on black: a soft core with a halo; a sharper halo falls off
 // closer to the core.
 void glow_sprite(Canvas& c, Color core, Color halo, float core_size, float spikes, float halo_sharpness = 2.2f)
@@ -51,20 +37,44 @@ void glow_sprite(Canvas& c, Color core, Color halo, float core_size, float spike
     });
 }
 
-// One frame of a looping caustic web: bright lines where two cells meet.
-void caustic(Canvas& c, int frame, int frames, uint32_t seed, Color light, float width)
+// A ripple of the water whose focused light the caustic frames show: an integer
+// wave vector (cycles across the picture, so the surface tiles), whole turns over
+// the loop (so the frames loop), height amplitude and phase (radians).
+struct Ripple {
+    int ku, kv, turns;
+    float amplitude, phase;
+};
+constexpr Ripple water_ripples[] = {
+    {2, 1, 1, 1.00f, 0.0f},  {-1, 2, -1, 0.90f, 1.3f}, {1, -3, 1, 0.55f, 2.1f},
+    {3, 2, -1, 0.45f, 4.0f}, {-3, 1, 2, 0.40f, 5.2f},  {2, -4, -1, 0.28f, 0.7f},
+    {4, 3, 1, 0.22f, 3.3f},  {-5, 2, -2, 0.18f, 1.9f}, {1, 5, 2, 0.16f, 2.7f},
+};
+
+// One frame of the looping caustics: the light of a rippled surface focused on a
+// floor, as soft filaments. focus scales the refraction (1 would just fold the
+// light at the surface's sharpest curvature); the density maps to light through a
+// soft shoulder, so crossings are brighter yet rarely flat white.
+void caustic(Canvas& c, int frame, int frames, Color light, float focus)
 {
-    const float phase = 2 * pi * float(frame) / float(frames);
-    paint(c, [&](float u, float v) {
-        const Cells a = cells(u, v, 4, seed, phase, 0.22f);
-        const Cells b = cells(u, v, 6, seed + 5, -phase, 0.18f);
-        // Lines with a bright flat core and a short fall-off: thin where the web
-        // is added over pictures, yet bright where layers square their colour.
-        const float la = std::pow(1 - smoothstep(0.2f * width, width, a.f2 - a.f1), 1.6f);
-        const float lb = std::pow(1 - smoothstep(0.2f * width, width * 1.2f, b.f2 - b.f1), 1.6f);
-        const float l = clamp01(0.75f * la + 0.5f * lb);
-        return Color{0.015f, 0.04f, 0.08f} + light * l;
+    const float time = float(frame) / float(frames);
+    float curvature = 0; // the largest second derivative the ripples could add up to
+    for (const Ripple& r : water_ripples)
+        curvature += r.amplitude * 4 * pi * pi * float(r.ku * r.ku + r.kv * r.kv);
+    const float strength = focus / curvature;
+    const std::vector<float> density = focused_light(c.width, c.height, 5 * c.width, 1.0f, [&](float u, float v) {
+        float du = 0, dv = 0;
+        for (const Ripple& r : water_ripples) {
+            const float slope = r.amplitude * 2 * pi *
+                                std::cos(2 * pi * (float(r.ku) * u + float(r.kv) * v + float(r.turns) * time) + r.phase);
+            du += slope * float(r.ku);
+            dv += slope * float(r.kv);
+        }
+        return Offset{-strength * du, -strength * dv};
     });
+    for (size_t i = 0; i < c.pixels.size(); ++i) {
+        const float l = 1 - std::exp(-0.4f * std::pow(std::max(0.0f, density[i] - 0.45f), 1.4f));
+        c.pixels[i] = Color{0.01f, 0.03f, 0.06f} + light * l;
+    }
 }
 
 // Streaks running down the picture, tileable: fur, bark, grain.
@@ -72,8 +82,8 @@ void streaks(Canvas& c, uint32_t seed, int across, const std::vector<Stop>& colo
 {
     paint(c, [&](float u, float v) {
         const float warp = waviness * (fbm(u, v, 2, 3, seed + 3) - 0.5f);
-        const float n = fbm(u + warp, v * 0.125f, across, 4, seed);
-        const float fine = value_noise((u + warp) * float(across * 8), v * 8, across * 8, seed + 9);
+        const float n = fbm_stretched(u + warp, v, across, std::max(1, across / 8), 4, seed);
+        const float fine = value_noise((u + warp) * float(across * 8), v * 8, across * 8, 8, seed + 9);
         return ramp(colors, clamp01(0.7f * n + 0.3f * fine));
     });
 }
@@ -102,15 +112,17 @@ void star_field(Canvas& c, uint32_t seed, int count, Color tint)
 
 void clouds(Canvas& c, int)
 {
-    // Near-black mid-tones and sparse wisps that rise steeply to a bright blue-white.
-    // Stacked additively (up to 18 sheets in the spin, the sheets of the tunnels)
-    // the dark parts add up to little, so only where wisps cross does the stack
-    // reach white; at half brightness behind the liquid sculpture the same wisps
-    // still reach a visible grey-blue over a black sky, so the picture keeps its
-    // contrast there without a second recipe.
+    // Sparse warped wisps on near-black that fade to black towards every border,
+    // so a sheet never shows its square. Stacked additively (up to 18 sheets in the
+    // spin, the sheets of the tunnels) only crossing wisps approach white; at half
+    // brightness behind the liquid sculpture they still read grey-blue on black.
     paint(c, [](float u, float v) {
-        const float n = fbm(u, v, 4, 6, 21);
-        return mix(rgb255(2, 3, 10), rgb255(178, 193, 238), std::pow(smoothstep(0.42f, 0.9f, n), 2.3f));
+        const Point w = warp(u, v, 0.35f, 3, 23);
+        const float n = fbm(w.u, w.v, 4, 6, 21);
+        const float r = std::hypot(u - 0.5f, v - 0.5f);
+        const float fade = border_fade(u, v, 0.22f) * smoothstep(0.56f, 0.2f, r);
+        const float wisp = std::pow(smoothstep(0.36f, 0.84f, n), 1.6f) * fade;
+        return mix(rgb255(1, 2, 7) * fade, rgb255(128, 142, 190), wisp);
     });
 }
 
@@ -119,19 +131,58 @@ void cloud_sprite(Canvas& c, int)
     paint(c, [](float u, float v) { return cloud_color(u, v, 77, rgb255(0, 0, 0), rgb255(255, 255, 255)); });
 }
 
-void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, 1234, rgb255(190, 215, 235), 0.14f); }
+void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(200, 225, 245), 2.8f); }
 
+// Open water seen from above: long swells broken by chop, deep blue in the
+// troughs, green-blue on the faces, and the sun's glints on the crests.
 void sea(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        const float n = fbm(u, v, 4, 5, 31);
-        const float ripple = 0.5f + 0.5f * std::sin(2 * pi * (4 * v + 2 * n));
-        return ramp({{0, rgb255(4, 30, 60)}, {0.6f, rgb255(10, 90, 130)}, {1, rgb255(120, 210, 230)}},
-                    clamp01(0.7f * n + 0.3f * ripple));
+    const HeightMap waves = height_map(c.width, c.height, [](float u, float v) {
+        const Point w = warp(u, v, 0.25f, 2, 32);
+        const float swell = 0.5f + 0.5f * std::sin(2 * pi * (5 * w.v + w.u));
+        return 0.6f * swell * swell + 0.4f * fbm(w.u, w.v, 8, 4, 31);
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const Lit lit = bump_light(waves, x, y, 0.025f, 60);
+        const float h = waves.at(x, y);
+        const Color water = ramp({{0, rgb255(2, 16, 44)}, {0.5f, rgb255(8, 60, 110)}, {0.8f, rgb255(30, 120, 160)},
+                                  {1, rgb255(120, 200, 220)}},
+                                 clamp01(0.55f * lit.diffuse + 0.45f * h + 0.1f * (fbm(u, v, 3, 4, 33) - 0.5f)));
+        return water + rgb255(230, 245, 255) * (0.8f * lit.specular);
     });
 }
 
-void sparks(Canvas& c, int) { star_field(c, 41, 260, rgb255(255, 190, 120)); }
+// A sheet of sparks flying out from its centre, on black: each a thin streak
+// along its radius, hot at its head, cooling to orange along its tail. The spark
+// spin stacks 18 turned copies of the sheet additively into a burst.
+void sparks(Canvas& c, int)
+{
+    constexpr int count = 46;
+    constexpr uint32_t seed = 41;
+    const float s = float(c.width);
+    paint(c, [&](float u, float v) {
+        const float x = u - 0.5f, y = v - 0.5f;
+        const float r = std::hypot(x, y), angle = std::atan2(y, x);
+        Color sum{};
+        for (int i = 0; i < count; ++i) {
+            const float a = 2 * pi * hash01(uint32_t(i), 1, 0, seed) - pi;
+            const float head = 0.12f + 0.3f * std::sqrt(hash01(uint32_t(i), 2, 0, seed));
+            const float length = head * (0.25f + 0.45f * hash01(uint32_t(i), 3, 0, seed));
+            const float heat = 0.5f + 0.5f * hash01(uint32_t(i), 4, 0, seed);
+            const float across = std::remainder(angle - a, 2 * pi) * r * s; // pixels off the spark's radius
+            const float along = (head - r) / length;                      // 0 at the head, 1 at the tail's end
+            if (along < -0.05f || along > 1 || std::abs(across) > 4)
+                continue;
+            const float width = 0.7f + 0.5f * (1 - along);
+            const float core = std::exp(-across * across / (2 * width * width));
+            const float tail = smoothstep(-0.05f, 0.02f, along) * std::pow(1 - along, 1.6f);
+            const float tip = glow(across, (r - head) * s, 3.5f, 2) * heat;
+            sum = sum + ramp({{0, rgb255(120, 30, 4)}, {0.6f, rgb255(255, 150, 50)}, {1, rgb255(255, 240, 210)}},
+                             (1 - along) * heat) * (core * tail * heat) + rgb255(255, 250, 235) * tip;
+        }
+        return sum * border_fade(u, v, 0.04f);
+    });
+}
 
 void sky(Canvas& c, int)
 {
@@ -156,15 +207,15 @@ void pink_marble(Canvas& c, int)
 
 // Additive sprites drawn by the hundred, and glows drawn a few at a time close to
 // the camera: a small bright core and a faint halo that falls off fast. The glow
-// (ZVE03) rings objects at up to half the screen's height, so its core is smaller
-// and its halo fainter than the stars'.
+// (ZVE03) rings objects at up to half the screen's height: a small core in a
+// warm halo strong enough to read as a glow round each of them.
 struct StarLook {
     Color tint;
     float halo, core_size, spikes;
 };
 constexpr StarLook star_looks[] = { // ZVE01 ... ZVE07
     {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f},
-    {{1.00f, 0.78f, 0.35f}, 0.22f, 0.07f, 0.15f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f},
+    {{1.00f, 0.78f, 0.35f}, 0.50f, 0.10f, 0.25f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f},
     {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f},
     {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f},
 };
@@ -178,33 +229,93 @@ void star_sprite(Canvas& c, int kind)
 }
 
 // Mid-dark, since the caustic light is added over it.
-void fur(Canvas& c, int) { streaks(c, 71, 16, {{0, rgb255(20, 10, 4)}, {0.6f, rgb255(90, 50, 26)}, {1, rgb255(160, 120, 80)}}, 0.3f); }
+// Fur: thousands of short hairs combed along a slowly turning flow, each dark at
+// its root and light at its tip, over a dark undercoat; tiles at the borders.
+void fur(Canvas& c, int)
+{
+    paint(c, [](float u, float v) { return rgb255(70, 44, 24) * (0.6f + 0.8f * fbm(u, v, 8, 3, 72)); });
+    const float s = float(c.width);
+    for (int i = 0; i < 7000; ++i) {
+        const uint32_t k = uint32_t(i);
+        float x = hash01(k, 1, 0, 71) * s, y = hash01(k, 2, 0, 71) * s;
+        const float length = 7 + 7 * hash01(k, 3, 0, 71);
+        const Color tip = ramp({{0, rgb255(120, 72, 34)}, {0.7f, rgb255(196, 140, 80)}, {1, rgb255(240, 210, 160)}},
+                               hash01(k, 4, 0, 71));
+        for (int j = 0; j < int(length * 2); ++j) {
+            const float along = float(j) / (length * 2);
+            const float flow = pi / 2 + 1.4f * (fbm(x / s, y / s, 2, 3, 73) - 0.5f);
+            x += 0.5f * std::cos(flow);
+            y += 0.5f * std::sin(flow);
+            Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
+            p = mix(p, tip * (0.6f + 0.4f * along), 0.35f);
+        }
+    }
+}
 
-void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(30, 22, 14)}, {0.5f, rgb255(100, 70, 40)}, {1, rgb255(170, 140, 100)}}, 0.6f); }
+// Added over the azurite knot's deep blue as it scrolls: mostly dark, with bright
+// azure veins streaming along it.
+void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 2, 8)}, {0.6f, rgb255(6, 20, 60)}, {0.9f, rgb255(40, 100, 200)}, {1, rgb255(120, 190, 255)}}, 0.6f); }
 
 void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, rgb255(200, 150, 90)}, {1, rgb255(240, 210, 160)}}, 0.2f); }
 
+// The fog tunnel's wall (multiplied by the caustics): a maze of raised quarter
+// arcs, each square of an 8 × 8 grid turned its own way, so the arcs join into
+// winding pipes rather than a grid; dark panels between them.
 void geometric(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        const float gx = std::abs(std::fmod(u * 8, 1.0f) - 0.5f), gy = std::abs(std::fmod(v * 8, 1.0f) - 0.5f);
-        const float line = smoothstep(0.44f, 0.48f, std::max(gx, gy));
-        const float diamond = smoothstep(0.30f, 0.26f, gx + gy);
-        const float n = fbm(u, v, 4, 3, 101);
-        return mix(rgb255(40, 60, 90), rgb255(170, 200, 230), 0.5f * diamond + 0.3f * n) + rgb255(250, 240, 200) * line;
+    const HeightMap pipes = height_map(c.width, c.height, [](float u, float v) {
+        constexpr int n = 8;
+        const float x = u * n, y = v * n;
+        const int cx = int(std::floor(x)), cy = int(std::floor(y));
+        float fx = x - float(cx), fy = y - float(cy);
+        if (hash01(uint32_t((cx % n + n) % n), uint32_t((cy % n + n) % n), 0, 101) < 0.5f)
+            fx = 1 - fx;
+        const float d = std::min(std::abs(std::hypot(fx, fy) - 0.5f), std::abs(std::hypot(1 - fx, 1 - fy) - 0.5f));
+        return std::sqrt(std::max(0.0f, 1 - d * d / 0.02f)); // a round pipe 0.28 of a square wide
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = pipes.at(x, y);
+        const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
+        const float n = fbm(u, v, 4, 3, 102);
+        const Color panel = mix(rgb255(60, 74, 100), rgb255(110, 130, 160), n);
+        const Color pipe = mix(rgb255(80, 110, 150), rgb255(230, 240, 255), lit.diffuse);
+        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.5f * lit.specular * h);
     });
 }
 
+// Leaves overlapping in every direction, each with its midrib and side veins,
+// lighter where they face the light, wrapping at the borders. Mid-dark, since the
+// leaf tube adds caustic light and glows over them, yet bright enough to show
+// through the sea tunnel's veil, which squares the colour it adds.
 void leaves(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        const Cells k = cells(u, v, 6, 111);
-        const float shade = hash01(k.id, 1, 1, 111);
-        const float vein = smoothstep(0.05f, 0.0f, std::abs(k.f1 - k.f2 * 0.6f) * 0.5f);
-        const float edge = smoothstep(0.0f, 0.12f, k.f2 - k.f1);
-        const Color leaf = ramp({{0, rgb255(2, 10, 3)}, {0.6f, rgb255(12, 40, 10)}, {1, rgb255(50, 95, 24)}}, shade * shade);
-        return (leaf * (0.25f + 0.75f * edge * edge)) + rgb255(70, 110, 30) * (vein * shade);
-    });
+    paint(c, [](float u, float v) { return rgb255(4, 14, 3) * (0.6f + 0.8f * fbm(u, v, 8, 3, 112)); });
+    const float s = float(c.width);
+    for (int i = 0; i < 48; ++i) {
+        const uint32_t k = uint32_t(i);
+        const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
+        const float turn = 2 * pi * hash01(k, 3, 0, 111);
+        const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
+        const Color tone = ramp({{0, rgb255(10, 32, 6)}, {0.5f, rgb255(26, 56, 12)}, {1, rgb255(54, 78, 22)}},
+                                hash01(k, 5, 0, 111));
+        const float cs = std::cos(turn), sn = std::sin(turn);
+        const int reach = int(length * 0.55f) + 2;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const float a = (float(dx) * cs + float(dy) * sn) / length + 0.5f; // 0 stalk … 1 tip
+                const float b = (-float(dx) * sn + float(dy) * cs) / width;
+                const float outline = std::sin(pi * clamp01(a)) * (1 - 0.3f * a);
+                const float inside = smoothstep(0.0f, 0.08f, outline - std::abs(b)) * float(a > 0 && a < 1);
+                if (inside <= 0)
+                    continue;
+                const float rib = std::exp(-b * b * 400);
+                const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 30.0f);
+                const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
+                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(150, 180, 100) * (0.3f * rib + 0.1f * vein);
+                Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
+                p = mix(p, leaf, inside);
+            }
+    }
 }
 
 void metal(Canvas& c, uint32_t seed, const std::vector<Stop>& colors)
@@ -219,14 +330,15 @@ void metal(Canvas& c, uint32_t seed, const std::vector<Stop>& colors)
 void chrome(Canvas& c, int variant)
 {
     // Mid-dark metals: the meshes are drawn with caustic light added on top.
-    const std::vector<Stop> palettes[5] = {
+    const std::vector<Stop> palettes[6] = {
         {{0, rgb255(14, 14, 22)}, {0.5f, rgb255(80, 88, 110)}, {1, rgb255(170, 176, 190)}},
         {{0, rgb255(30, 8, 8)}, {0.5f, rgb255(130, 44, 30)}, {1, rgb255(200, 150, 110)}},
         {{0, rgb255(8, 22, 22)}, {0.5f, rgb255(30, 110, 100)}, {1, rgb255(160, 200, 185)}},
         {{0, rgb255(22, 14, 30)}, {0.5f, rgb255(95, 65, 125)}, {1, rgb255(185, 170, 200)}},
         {{0, rgb255(22, 22, 14)}, {0.5f, rgb255(110, 110, 80)}, {1, rgb255(190, 190, 160)}},
+        {{0, rgb255(2, 8, 30)}, {0.5f, rgb255(14, 40, 130)}, {1, rgb255(80, 130, 230)}}, // the azurite knot
     };
-    metal(c, 200 + uint32_t(variant), palettes[variant % 5]);
+    metal(c, 200 + uint32_t(variant), palettes[variant % 6]);
 }
 
 void tech_panel(Canvas& c, int variant)
@@ -287,25 +399,127 @@ void glow_pattern(Canvas& c, int)
     });
 }
 
+// Cells whose points sit anywhere in their cells, looked up through a gentle
+// warp: no trace of the lattice the points are spread over.
+Cells irregular_cells(float u, float v, int across, uint32_t seed)
+{
+    const Point w = warp(u, v, 1.0f / float(across), 3, seed + 2);
+    return cells(w.u, w.v, across, seed, 0, 0, 1);
+}
+
+// Rounded nodules of a height field: the highest dome of two sizes of cells over
+// (u, v), 0 in the crevices.
+float nodules(float u, float v, int across, uint32_t seed)
+{
+    const Cells big = irregular_cells(u, v, across, seed);
+    const Cells small = irregular_cells(u, v, across * 2 + 1, seed + 1);
+    const float dome_big = std::sqrt(std::max(0.0f, 1 - big.f1 * big.f1 / 0.36f));
+    const float dome_small = 0.55f * std::sqrt(std::max(0.0f, 1 - small.f1 * small.f1 / 0.3f));
+    return std::max(dome_big, dome_small) * smoothstep(0.0f, 0.12f, big.f2 - big.f1 + 0.06f);
+}
+
+// Azurite: clustered deep-blue nodules with a velvet sheen, dark crevices with a
+// little malachite green between them.
 void azurite(Canvas& c, int)
 {
-    mineral(c, 700, 10, {{0, rgb255(5, 20, 80)}, {0.5f, rgb255(20, 70, 190)}, {0.8f, rgb255(60, 140, 240)}, {1, rgb255(60, 180, 120)}}, 0.08f);
+    const HeightMap height = height_map(c.width, c.height, [](float u, float v) { return nodules(u, v, 9, 700); });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = height.at(x, y);
+        const Lit lit = bump_light(height, x, y, 0.02f, 14);
+        const float tone = hash01(irregular_cells(u, v, 9, 700).id, 1, 0, 700);
+        const Cells crystals = cells(u, v, 96, 703);
+        const float sparkle = std::pow(hash01(crystals.id, 2, 0, 703), 24.0f) * smoothstep(0.4f, 0.0f, crystals.f1);
+        const float shade = clamp01((lit.diffuse - 0.35f) / 0.65f) * (0.6f + 0.5f * tone) * (0.8f + 0.4f * fbm(u, v, 32, 3, 701));
+        const Color blue = ramp({{0, rgb255(1, 3, 18)}, {0.5f, rgb255(8, 24, 96)}, {0.85f, rgb255(22, 60, 176)},
+                                 {1, rgb255(80, 130, 235)}},
+                                shade);
+        const Color crevice = mix(rgb255(2, 5, 14), rgb255(12, 60, 40), fbm(u, v, 6, 3, 702));
+        return mix(crevice, blue, smoothstep(0.0f, 0.25f, h)) +
+               rgb255(150, 190, 255) * (0.35f * lit.specular * h + 0.5f * sparkle * h);
+    });
+}
+
+// Pyrite: interpenetrating cubes of varied size and turn on a dark matrix, each
+// seen from above as a striated top face with bevelled edges; where several
+// overlap the highest shows. Mostly dark, with brass where a face catches the
+// light: the rippling sea adds the whole picture over its water, the other scenes
+// add caustic light over it.
+struct CrystalLayer {
+    int across;               // cells across the picture, one cube a cell
+    float smallest, largest;  // half the cube's side, in cells
+    float lift;               // height of the layer's tops
+    uint32_t seed;
+};
+constexpr CrystalLayer pyrite_layers[] = {
+    {6, 0.30f, 0.62f, 0.6f, 710}, {11, 0.28f, 0.55f, 0.3f, 711}, {21, 0.25f, 0.5f, 0.0f, 712}};
+
+struct Surface {
+    float height, slope_u, slope_v; // slopes in height per unit of the picture
+    float tone;                     // the face's own shade, 0 … 1
+};
+
+// The highest cube of one layer over (u, v), or nothing (height below zero).
+Surface crystal_at(float u, float v, const CrystalLayer& layer)
+{
+    const float n = float(layer.across);
+    const float x = u * n, y = v * n;
+    const int cx = int(std::floor(x)), cy = int(std::floor(y));
+    Surface best{-1, 0, 0, 0};
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const uint32_t wx = uint32_t((cx + i + layer.across) % layer.across);
+            const uint32_t wy = uint32_t((cy + j + layer.across) % layer.across);
+            const float px = float(cx + i) + 0.5f + 0.8f * (hash01(wx, wy, 1, layer.seed) - 0.5f);
+            const float py = float(cy + j) + 0.5f + 0.8f * (hash01(wx, wy, 2, layer.seed) - 0.5f);
+            const float half = layer.smallest + (layer.largest - layer.smallest) * hash01(wx, wy, 3, layer.seed);
+            const float turn = 0.5f * pi * hash01(wx, wy, 4, layer.seed);
+            const float cs = std::cos(turn), sn = std::sin(turn);
+            const float a = ((x - px) * cs + (y - py) * sn) / half, b = (-(x - px) * sn + (y - py) * cs) / half;
+            const float d = std::max(std::abs(a), std::abs(b));
+            if (d >= 1)
+                continue;
+            constexpr float bevel = 0.16f; // share of the half side
+            const float top = layer.lift + 0.4f * half + 0.15f * hash01(wx, wy, 5, layer.seed);
+            const float drop = smoothstep(1 - bevel, 1.0f, d);
+            const float height = top - 0.5f * half * drop;
+            if (height <= best.height)
+                continue;
+            // Slopes along the cube's own axes, height per cell: a slight tilt of
+            // the whole face, fine striations across it, and the bevel falling away.
+            const float t = clamp01((d - (1 - bevel)) / bevel);
+            const float fall = 0.5f * 6 * t * (1 - t) / bevel;
+            const bool across_a = std::abs(a) >= std::abs(b);
+            const float striation = t > 0 ? 0.0f : 0.0005f * 2 * pi * 11 * std::cos(2 * pi * 11 * b) / half;
+            float sa = 0.5f * (hash01(wx, wy, 6, layer.seed) - 0.5f);
+            float sb = 0.5f * (hash01(wx, wy, 7, layer.seed) - 0.5f) + striation;
+            (across_a ? sa : sb) -= fall * (across_a ? (a > 0 ? 1.0f : -1.0f) : (b > 0 ? 1.0f : -1.0f));
+            best = {height, sa * cs - sb * sn, sa * sn + sb * cs, hash01(wx, wy, 8, layer.seed)};
+        }
+    return best;
 }
 
 void pyrite(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const int n = 12;
-        const float cx = u * float(n), cy = v * float(n);
-        const uint32_t id = uint32_t(cx) * 31u + uint32_t(cy + 0.5f * float(int(cx) % 2));
-        const float face = hash01(id, 0, 0, 710);
-        const float fx = std::fmod(cx, 1.0f), fy = std::fmod(cy + 0.5f * float(int(cx) % 2), 1.0f);
-        const float edge = smoothstep(0.0f, 0.06f, std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy)));
-        const float grain = fbm(u, v, 16, 3, 720);
-        // Mostly dark faces and a few bright ones: the rippling sea adds the whole
-        // picture over its water, the other scenes add caustic light over it.
-        return ramp({{0, rgb255(20, 15, 5)}, {0.6f, rgb255(88, 70, 30)}, {1, rgb255(235, 210, 130)}},
-                    clamp01(0.08f + 0.8f * face * face * face + 0.2f * (grain - 0.5f))) * (0.4f + 0.6f * edge);
+        Surface top{-1, 0, 0, 0};
+        for (const CrystalLayer& layer : pyrite_layers) {
+            const Surface s = crystal_at(u, v, layer);
+            if (s.height > top.height)
+                top = s;
+        }
+        if (top.height < 0) { // the dark matrix between the crystals
+            const float n = fbm(u, v, 16, 4, 720);
+            return rgb255(26, 20, 12) * (0.5f + n);
+        }
+        const Lit lit = bump_light(top.slope_u, top.slope_v, 24);
+        const float depth = 0.45f + 0.55f * clamp01(top.height / 0.9f);
+        // Faces in shadow are dark bronze; only those turned to the light, and
+        // the bevels facing it, catch it as brass.
+        const float catch_light = smoothstep(0.82f, 0.97f, lit.diffuse);
+        const Color brass = ramp({{0, rgb255(6, 5, 2)}, {0.15f, rgb255(30, 24, 10)}, {0.6f, rgb255(80, 64, 28)},
+                                  {1, rgb255(160, 138, 80)}},
+                                 clamp01(0.15f * (0.3f + 0.7f * top.tone) + 0.85f * catch_light));
+        return brass * depth + rgb255(255, 236, 170) * (std::pow(lit.specular, 3.0f) * depth);
     });
 }
 
@@ -319,24 +533,65 @@ void gold(Canvas& c, int variant)
     });
 }
 
+// Amethyst as a cut geode: a rough grey-brown rind, a thin band of pale agate,
+// then purple crystal points facing the hollow, darker towards its centre.
 void amethyst(Canvas& c, int)
 {
-    mineral(c, 740, 7, {{0, rgb255(40, 10, 60)}, {0.5f, rgb255(130, 60, 180)}, {0.85f, rgb255(200, 150, 240)}, {1, rgb255(250, 235, 255)}}, 0.05f);
+    // Pyramids: ridges from each crystal's point to its neighbours.
+    const HeightMap crystals = height_map(c.width, c.height, [](float u, float v) {
+        const Cells k = irregular_cells(u, v, 22, 740);
+        return k.f2 - k.f1;
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const Point w = warp(u, v, 0.12f, 3, 741);
+        const float r = std::hypot(w.u - 0.5f, w.v - 0.5f) / 0.5f; // 0 at the hollow, 1 at the rind
+        const Lit lit = bump_light(crystals, x, y, 0.045f, 30);
+        const float tone = hash01(irregular_cells(u, v, 22, 740).id, 3, 0, 740);
+        const Color purple = ramp({{0, rgb255(16, 4, 28)}, {0.45f, rgb255(82, 30, 130)}, {0.8f, rgb255(160, 96, 214)},
+                                   {1, rgb255(236, 210, 255)}},
+                                  clamp01(lit.diffuse * (0.7f + 0.4f * tone)));
+        const float depth = smoothstep(0.05f, 0.7f, r);
+        const Color inside = purple * (0.25f + 0.75f * depth) + rgb255(255, 235, 255) * (0.6f * lit.specular * depth);
+        const float bands = 0.5f + 0.5f * std::sin(r * 90);
+        const Color agate = mix(rgb255(150, 140, 160), rgb255(220, 215, 225), bands);
+        const Color rind = rgb255(70, 60, 52) * (0.5f + 0.8f * fbm(u, v, 12, 4, 742));
+        const Color shell = mix(agate, rind, smoothstep(0.9f, 0.95f, r));
+        return mix(inside, shell, smoothstep(0.8f, 0.84f, r));
+    });
 }
 
+// The circle-stars floor, drawn additively as one square under the ring: fine dark
+// blue crystal grains with sparse glints, fading to black towards its borders.
 void blue_mineral(Canvas& c, int)
 {
-    mineral(c, 750, 14, {{0, rgb255(0, 30, 50)}, {0.5f, rgb255(10, 110, 160)}, {1, rgb255(130, 230, 255)}}, 0.06f);
+    paint(c, [](float u, float v) {
+        const Cells k = irregular_cells(u, v, 48, 750);
+        const float facet = hash01(k.id, 3, 5, 750);
+        const float seam = smoothstep(0.0f, 0.1f, k.f2 - k.f1);
+        const float cloud = fbm(u, v, 4, 5, 752);
+        const float glint = std::pow(hash01(k.id, 4, 5, 750), 40.0f) * smoothstep(0.5f, 0.0f, k.f1);
+        const Color grain = ramp({{0, rgb255(1, 6, 18)}, {0.6f, rgb255(8, 44, 96)}, {1, rgb255(40, 120, 190)}},
+                                 clamp01(0.6f * cloud + 0.5f * facet * seam - 0.1f));
+        const float r = std::hypot(u - 0.5f, v - 0.5f);
+        const float fade = border_fade(u, v, 0.15f) * smoothstep(0.52f, 0.25f, r);
+        return (grain + rgb255(180, 220, 255) * glint) * fade;
+    });
 }
 
+// Asteroid rock: dark, pitted with craters, lit from one side, so the caustic
+// light added over it reads as light on stone rather than as lines.
 void rock(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        const float n = fbm(u, v, 4, 6, 760);
-        const Cells k = cells(u, v, 5, 761);
-        const float crater = smoothstep(0.35f, 0.2f, k.f1) * 0.4f - smoothstep(0.42f, 0.35f, k.f1) * 0.2f;
-        return ramp({{0, rgb255(40, 36, 32)}, {0.6f, rgb255(120, 110, 100)}, {1, rgb255(200, 190, 175)}},
-                    clamp01(n - crater));
+    const HeightMap relief = height_map(c.width, c.height, [](float u, float v) {
+        const Cells k = irregular_cells(u, v, 5, 761);
+        const float crater = -0.5f * smoothstep(0.3f, 0.1f, k.f1) + 0.25f * smoothstep(0.22f, 0.32f, k.f1) * smoothstep(0.42f, 0.32f, k.f1);
+        return fbm(u, v, 4, 6, 760) + crater;
+    });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const Lit lit = bump_light(relief, x, y, 0.08f, 8);
+        const float n = fbm(u, v, 8, 3, 762);
+        return ramp({{0, rgb255(14, 12, 10)}, {0.6f, rgb255(72, 62, 52)}, {1, rgb255(150, 136, 118)}},
+                    clamp01(lit.diffuse * (0.7f + 0.5f * n)));
     });
 }
 
@@ -414,28 +669,49 @@ void tunnel_wall(Canvas& c, int)
     });
 }
 
+// Rusted metal for the junk heap: steel showing through flaking rust, pitted,
+// with the seams and rivets of its plates.
 void junk(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const Cells k = cells(u, v, 6, 810);
-        const float rust = fbm(u, v, 6, 4, 811);
-        const Color plate = ramp({{0, rgb255(60, 40, 30)}, {0.5f, rgb255(140, 90, 50)}, {1, rgb255(170, 170, 160)}},
-                                 hash01(k.id, 0, 0, 812));
-        return plate * (0.6f + 0.4f * rust) * (0.5f + 0.5f * smoothstep(0.0f, 0.05f, k.f2 - k.f1));
+        const Point w = warp(u, v, 0.2f, 3, 813);
+        const float rust = smoothstep(0.38f, 0.55f, fbm(w.u, w.v, 4, 6, 811));
+        const float pits = std::pow(value_noise(u * 64, v * 64, 64, 814), 6.0f);
+        const float seam_u = std::abs(std::fmod(u * 2 + 0.25f, 1.0f) - 0.5f), seam_v = std::abs(std::fmod(v * 3, 1.0f) - 0.5f);
+        const float seam = smoothstep(0.47f, 0.5f, std::max(seam_u, seam_v));
+        const float rivet = glow((std::fmod(u * 16, 1.0f) - 0.5f) * 8, (seam_v - 0.42f) * 8 * 3, 1.2f, 1);
+        const Color steel = rgb255(96, 98, 104) * (0.7f + 0.5f * fbm(u, v, 16, 3, 815));
+        const Color oxide = ramp({{0, rgb255(48, 22, 10)}, {0.5f, rgb255(130, 58, 20)}, {1, rgb255(196, 110, 48)}},
+                                 fbm(u, v, 8, 5, 816));
+        return mix(steel, oxide, rust) * (1 - 0.5f * pits) * (1 - 0.6f * seam) + rgb255(150, 140, 130) * (0.4f * rivet);
     });
 }
 
+// The pods' skin: rounded scales with lighter rims and dark crevices, lime for
+// the body (variant 0) and amber for its cap (1), tiling round the sphere.
 void pod_skin(Canvas& c, int variant)
 {
-    paint(c, [variant](float u, float v) {
-        const Cells k = cells(u, v, 8, 820 + uint32_t(variant));
-        const float cell = smoothstep(0.0f, 0.15f, k.f2 - k.f1);
-        return (variant == 0 ? rgb255(110, 200, 80) : rgb255(230, 200, 90)) * (0.3f + 0.7f * cell) +
-               rgb255(30, 60, 20) * (1 - cell);
+    const uint32_t seed = 820 + uint32_t(variant);
+    const HeightMap scales = height_map(c.width, c.height, [seed](float u, float v) { return nodules(u, v, 5, seed); });
+    paint_pixels(c, [&](float, float, int x, int y) {
+        const float h = scales.at(x, y);
+        const Lit lit = bump_light(scales, x, y, 0.03f, 12);
+        const Color skin = variant == 0 ? ramp({{0, rgb255(10, 30, 6)}, {0.6f, rgb255(70, 150, 40)}, {1, rgb255(190, 240, 110)}}, lit.diffuse)
+                                        : ramp({{0, rgb255(40, 20, 4)}, {0.6f, rgb255(200, 130, 40)}, {1, rgb255(255, 220, 130)}}, lit.diffuse);
+        return skin * (0.35f + 0.65f * smoothstep(0.0f, 0.3f, h)) + Color{1, 1, 0.9f} * (0.4f * lit.specular);
     });
 }
 
-void sphere_glow(Canvas& c, int) { glow_sprite(c, rgb255(255, 255, 255), rgb255(80, 200, 255), 0.5f, 0); }
+// The small pod, a sphere wrapped in this picture: glowing plasma all round, cyan
+// veins on a deep blue, so the ball shines from every side.
+void sphere_glow(Canvas& c, int)
+{
+    paint(c, [](float u, float v) {
+        const Point w = warp(u, v, 0.3f, 2, 841);
+        const float vein = 1 - std::abs(2 * fbm(w.u, w.v, 3, 5, 840) - 1);
+        return ramp({{0, rgb255(10, 30, 90)}, {0.7f, rgb255(40, 150, 230)}, {1, rgb255(220, 250, 255)}}, std::pow(vein, 3.0f));
+    });
+}
 
 void circle_glow(Canvas& c, int variant)
 {
@@ -469,13 +745,40 @@ void floor_circle(Canvas& c, int)
     });
 }
 
+// The screen object's backdrop, the whole frame for 17 s: a ringed world rising
+// over the lower left into a nebula of blue and rose with dark dust lanes and
+// stars, darkening towards the frame's edges.
 void screen_backdrop(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        const float grid = smoothstep(0.9f, 1.0f, std::max(std::abs(std::sin(pi * u * 16)), std::abs(std::sin(pi * v * 12))));
-        const float vignette = 1 - 1.6f * ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
-        const float n = fbm(u, v, 3, 5, 830);
-        return (ramp({{0, rgb255(10, 20, 50)}, {1, rgb255(40, 110, 170)}}, n) + rgb255(60, 200, 255) * (0.5f * grid)) * vignette;
+    Canvas stars(c.width, c.height);
+    star_field(stars, 835, 90, rgb255(255, 250, 240) * 0.35f);
+    paint(c, [&](float u, float v) {
+        const Point w = warp(u, v, 0.5f, 2, 831);
+        const float gas = fbm(w.u, w.v, 3, 7, 830);
+        const float rose = fbm(w.u + 0.4f, w.v, 2, 6, 832);
+        const float dust = smoothstep(0.45f, 0.7f, fbm(u * 1.3f, v, 5, 6, 833));
+        const Color sky = ramp({{0, rgb255(2, 3, 14)}, {1, rgb255(12, 10, 40)}}, v);
+        Color nebula = sky + rgb255(40, 90, 200) * std::pow(gas, 2.4f) * 1.5f +
+                       rgb255(210, 70, 130) * std::pow(smoothstep(0.35f, 0.85f, rose), 2.0f) * 0.9f;
+        nebula = nebula * (1 - 0.75f * dust);
+        // The world: a disc seen with its lit limb to the upper right.
+        const float px = u - 0.2f, py = v - 1.02f, radius = 0.5f;
+        const float d = std::hypot(px, py) / radius;
+        const float limb = std::exp(-std::pow((d - 1) * 22, 2.0f));
+        const float light = clamp01(0.55f * (px / radius) - 0.75f * (py / radius)) * std::sqrt(std::max(0.0f, 1 - d * d));
+        const float bands = fbm(u * 0.4f, v * 4, 2, 4, 834);
+        const Color surface = ramp({{0, rgb255(10, 12, 30)}, {0.6f, rgb255(60, 80, 120)}, {1, rgb255(200, 190, 170)}},
+                                   clamp01(light * (0.6f + 0.6f * bands)));
+        // Its ring: a thin ellipse round the world's centre, hidden behind the disc's front.
+        const float ring_r = std::hypot(px / 1.9f, py / 0.42f) / radius;
+        const float ring = smoothstep(0.06f, 0.0f, std::abs(ring_r - 1.05f)) * (0.6f + 0.4f * std::sin(ring_r * 180));
+        const bool behind = py < 0;
+        const Color star = stars.at(int(u * float(c.width)), int(v * float(c.height)));
+        Color scene = d < 1 ? surface : nebula + star + rgb255(90, 150, 255) * limb;
+        if (!(d < 1 && behind))
+            scene = scene + rgb255(200, 180, 150) * (0.55f * ring);
+        const float vignette = 0.25f + 0.75f * border_fade(u, v, 0.3f);
+        return scene * vignette;
     });
 }
 
@@ -493,7 +796,7 @@ const Row recipes[] = {
     {"ROZOVOE.BMP", pink_marble, 0}, {"ZVE0", star_sprite, 1},      {"FURTEX.BMP", fur, 0},
     {"GEOMTEX1.BMP", geometric, 0}, {"LEAFTEX.BMP", leaves, 0},     {"TREETEX.BMP", bark, 0},
     {"-03.BMP", wood, 0},           {"-05.BMP", [](Canvas& c, int) { chrome(c, 0); }, 0},
-    {"-02.BMP", [](Canvas& c, int) { chrome(c, 2); }, 0},           {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
+    {"-02.BMP", [](Canvas& c, int) { chrome(c, 5); }, 0},           {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
     {"HR_00.BMP", [](Canvas& c, int) { tech_panel(c, 0); }, 0},     {"HR_01.BMP", [](Canvas& c, int) { tech_panel(c, 1); }, 0},
     {"HR_04.BMP", [](Canvas& c, int) { flat(c, 4); }, 0},           {"HR_05.BMP", [](Canvas& c, int) { tech_panel(c, 2); }, 0},
     {"HR.BMP", [](Canvas& c, int) { backdrop_nebula(c, 0); }, 0},   {"ODUV_TEX.BMP", dandelion, 0},
