@@ -173,6 +173,13 @@ const std::vector<Case> cases = {
      0, "clip.mp4: 6 frames, 0.10 s, with music",
      {"inst", "inst/bin", "inst/bin/capture", "inst/share", "inst/share/halvekin", "inst/share/halvekin/music.mp3",
       "elsewhere", "elsewhere/clip.mp4"}},
+    {"the build tree's music for a video made by the tree's tools/ elsewhere",
+     "mkdir -p tree/tools elsewhere && : > tree/CMakeCache.txt && cp \"$T\" tree/tools/capture && "
+     "ffmpeg -loglevel error -f lavfi -i sine=duration=1 tree/music.mp3 && cd elsewhere && "
+     "../tree/tools/capture --from 0 --to 100 --out clip.mp4",
+     0, "clip.mp4: 6 frames, 0.10 s, with music",
+     {"tree", "tree/CMakeCache.txt", "tree/tools", "tree/tools/capture", "tree/music.mp3", "elsewhere",
+      "elsewhere/clip.mp4"}},
     // Standard output: a write that fails is a failure; --json - is stdout's alone.
     {"--bench with stdout on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 >/dev/full", 1,
      "halvekin-capture: cannot write standard output: No space left on device", {}},
