@@ -103,7 +103,7 @@ std::vector<Case> all_cases()
         {"halvekin-capture", {"--at", "5", "--stats", "extra"}, 2, "", "unexpected argument 'extra' (see --help)"},
         {"halvekin-capture", {"--from=0", "--to=1000", "--out=x.avi"}, 2, "",
          "--out x.avi: give a directory (existing, or ending in '/') for PNGs, or FILE.mp4 or FILE.mkv for a video"},
-        {"halvekin-capture", {"--at", "5", "--out", "x.png"}, 2, "", "--out x.png: give a directory"},
+        {"halvekin-capture", {"--at", "5", "--at", "6", "--out", "x.png"}, 2, "", "--out x.png names one frame: give one --at"},
         {"halvekin-capture", {"--from", "0", "--to", "10", "--stats", "--fps=0"}, 2, "",
          "--fps expects a whole number from 1 to 240, not '0'"},
         {"halvekin-capture", {"--from", "0", "--to", "10", "--out", "x.mp4", "--crf", "best"}, 2, "",
