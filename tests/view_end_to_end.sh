@@ -200,7 +200,7 @@ click_at() {
     xdo mousemove --window "$window" "$x" "$y" click "$@" 1 || fail "xdotool could not click at $x,$y"
 }
 click_at "$(bar_x 17501 800)" "$(bar_y 600)"
-expect_title "halvekin-view | 17501 ms | paused | crossfade" "a click on the second scene's mark"
+expect_title "halvekin-view | 17501 ms | paused | twisting_cloud_tunnel" "a click on the second scene's mark"
 xdo mousemove --window "$window" "$(bar_x 26251 800)" "$(bar_y 600)" mousedown 1 \
     mousemove --window "$window" 400 "$(bar_y 600)" mousemove --window "$window" "$(bar_x 52501 800)" "$(bar_y 600)" \
     mouseup 1 || fail "xdotool could not drag along the bar"
