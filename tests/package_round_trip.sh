@@ -43,7 +43,7 @@ done
 echo "installed and run: every program, each with its man page"
 # The present clock loads into a program without a word (the dynamic loader says
 # when a preloaded library is missing or broken).
-clock=/usr/lib/halvekin/libhalvekin-present-clock.so
+clock=/usr/libexec/halvekin/libhalvekin-present-clock.so
 [ -f "$clock" ] || fail "no $clock"
 (cd / && LD_PRELOAD=$clock HALVEKIN_PRESENT_LOG="$workdir/never.tsv" halvekin --version) \
     >"$workdir/preload.out" 2>"$workdir/preload.err" || fail "halvekin --version with $clock preloaded"

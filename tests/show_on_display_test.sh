@@ -72,11 +72,11 @@ status=$?
     && [ ! -s "$workdir/out.txt" ] || fail "a malformed log: status $status, $(cat "$workdir/err.txt")"
 echo "a malformed log: $(cat "$workdir/err.txt")"
 
-# The installed layout (bin/, lib/halvekin/): the installed show timed from exec;
+# The installed layout (bin/, libexec/halvekin/): the installed show timed from exec;
 # without the present clock, or without Xvfb, one line naming it and status 1.
 prefix="$workdir/installed"
 cmake --install "$build" --prefix "$prefix" >"$workdir/install.log" 2>&1 || fail "cmake --install: $(cat "$workdir/install.log")"
-clock="$prefix/lib/halvekin/libhalvekin-present-clock.so"
+clock="$prefix/libexec/halvekin/libhalvekin-present-clock.so"
 mkdir "$workdir/no-xvfb"
 while IFS='|' read -r what path expected; do
     [ "$what" = "without the present clock" ] && mv "$clock" "$workdir/clock.so"
