@@ -3,7 +3,10 @@
 # jumps between scenes, pauses, loops and quits with status 0, its window title
 # following every move; a frame saved with S after all that moving about, in a
 # window of another size, and one saved after a jump out of the heart swarm, are
-# byte for byte the capture tool's frames of the same milliseconds. Bad options,
+# byte for byte the capture tool's frames of the same milliseconds. A player's keys
+# (minutes, speed, volume, an A-B loop, Q) and mouse (clicks and a drag on the
+# progress bar, a double click for fullscreen over a screen without a window
+# manager) do what the title then says. Bad options,
 # a frame log that cannot be written and a missing music.mp3 each give one line;
 # SIGTERM and SIGHUP end it with its frame log written.
 #
