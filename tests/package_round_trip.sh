@@ -44,8 +44,8 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$de
     || { cat "$workdir/apt.log"; fail "apt-get install ./$deb"; }
 
 # Every program the build makes, installed on the path with its man page, runs.
-for program in halvekin halvekin-capture halvekin-view halvekin-archive halvekin-frame-times compose-music \
-    halvekin-bench-startup generate-content; do
+for program in halvekin halvekin-capture halvekin-view halvekin-archive halvekin-frame-times halvekin-compose-music \
+    halvekin-bench-startup halvekin-generate-content; do
     [ -f "/usr/share/man/man1/$program.1.gz" ] || fail "no compressed man page of $program"
     [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
     version=$(cd / && "$program" --version) || fail "$program --version"
@@ -58,7 +58,7 @@ content_bytes=$(stat -c %s "$build/content/textures.bin")
 for program in halvekin halvekin-capture halvekin-view halvekin-bench-startup; do
     [ "$(stat -c %s "/usr/bin/$program")" -gt "$content_bytes" ] || fail "/usr/bin/$program holds no content"
 done
-for program in halvekin-archive halvekin-frame-times compose-music generate-content; do
+for program in halvekin-archive halvekin-frame-times halvekin-compose-music halvekin-generate-content; do
     [ "$(stat -c %s "/usr/bin/$program")" -lt "$content_bytes" ] || fail "/usr/bin/$program embeds the content"
 done
 echo "the content: only in the show, the viewer, the capture tool and the start-up benchmark"

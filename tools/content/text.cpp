@@ -17,13 +17,13 @@ const char* const face_files[4] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf", "Dej
 bool open_fonts(const std::string& font_dir)
 {
     if (FT_Init_FreeType(&library) != 0) {
-        std::fprintf(stderr, "generate-content: FreeType does not start\n");
+        std::fprintf(stderr, "halvekin-generate-content: FreeType does not start\n");
         return false;
     }
     for (int i = 0; i < 4; ++i) {
         const std::string path = font_dir + "/" + face_files[i];
         if (FT_New_Face(library, path.c_str(), 0, &faces[i]) != 0) {
-            std::fprintf(stderr, "generate-content: cannot open the font %s (package fonts-dejavu-core)\n",
+            std::fprintf(stderr, "halvekin-generate-content: cannot open the font %s (package fonts-dejavu-core)\n",
                          path.c_str());
             return false;
         }
