@@ -484,7 +484,8 @@ unsigned png_workers()
 int capture_pngs(const Options& o)
 {
     const bool named = o.output == Output::png_file;
-    const fs::path dir = named ? fs::path(o.out).parent_path().empty() ? "." : fs::path(o.out).parent_path() : o.out;
+    const fs::path named_dir = fs::path(o.out).parent_path();
+    const fs::path dir = !named ? fs::path(o.out) : named_dir.empty() ? fs::path(".") : named_dir;
     const auto name_of = [&](uint32_t ms) { return named ? fs::path(o.out).filename().string() : frame_name(ms); };
     fs::path created; // the first directory this run made, if any
     const bool writing = o.output == Output::pngs || named;
