@@ -164,8 +164,8 @@ const std::vector<Case> cases = {
     // Music: only a video looks for it, where the show does; an installed capture
     // finds the installed music from any directory.
     {"no music for PNGs", "\"$T\" --at 1000 --out ./", 0, "./frame-0001000.png", {"frame-0001000.png"}, "music"},
-    {"no music for a video", "\"$T\" --from 0 --to 100 --out clip.mp4", 0, "clip.mp4: 6 frames, 0.10 s",
-     {"clip.mp4"}, "with music"},
+    {"no music for a video", "cp \"$T\" capture && ./capture --from 0 --to 100 --out clip.mp4", 0,
+     "clip.mp4: 6 frames, 0.10 s", {"capture", "clip.mp4"}, "with music"}, // a copy outside the build tree
     {"the installed music for a video made elsewhere",
      "mkdir -p inst/bin inst/share/halvekin elsewhere && cp \"$T\" inst/bin/capture && "
      "ffmpeg -loglevel error -f lavfi -i sine=duration=1 inst/share/halvekin/music.mp3 && cd elsewhere && "

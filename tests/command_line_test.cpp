@@ -237,14 +237,15 @@ TEST(CommandLine, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
 
 // Where music.mp3 is a FIFO, a program that loads the show says so and goes on, in
 // a minute at most (the benchmark's own start-up: the show itself beside a FIFO is
-// the show's end-to-end test's).
+// the show's end-to-end test's). The program runs from a copy beside the FIFO: in
+// the build tree it would find the tree's own music.
 TEST(CommandLine, AFifoAsTheMusicIsNoTrackAndNoWait)
 {
     const std::string dir = std::filesystem::temp_directory_path() / ("halvekin-fifo-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_EQ(mkfifo((dir + "/music.mp3").c_str(), 0600), 0);
-    const std::string line = "cd \"$1\" && timeout -s KILL 60 \"$0\" --runs 1 --exec-runs 0 2>&1; s=$?; "
-                             "[ $s = 137 ] && echo 'hung and was killed after 60 s'; exit $s";
+    const std::string line = "cd \"$1\" && cp \"$0\" bench && timeout -s KILL 60 ./bench --runs 1 --exec-runs 0 2>&1; "
+                             "s=$?; [ $s = 137 ] && echo 'hung and was killed after 60 s'; exit $s";
     std::string out, why;
     const auto status = run_child({"sh", "-c", line, path_of("halvekin-bench-startup"), dir}, out, why);
     std::filesystem::remove_all(dir);

@@ -15,10 +15,14 @@
 # title comes with its first frame, after the start-up behind it, which takes
 # several times longer when the processors are shared.
 set -u
-view=$(realpath "$1")
 capture=$(realpath "$2")
 music=$(realpath "$3")
 workdir=$(mktemp -d)
+# A copy of the viewer outside the build tree, which would give it the tree's music:
+# here music.mp3 is in the work directory or nowhere.
+mkdir "$workdir/bin"
+cp "$1" "$workdir/bin/halvekin-view"
+view=$workdir/bin/halvekin-view
 xvfb_pid=
 view_pid=
 cleanup() {
