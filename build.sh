@@ -6,9 +6,10 @@
 # Installs the Debian packages it needs when run as root; otherwise prints the
 # install line and stops.
 #
-# play builds only what playing needs: the show, its content and its music, or,
-# where there is no display, the capture tool and a 30-second preview video, which
-# is made again only when the capture tool or the music changed.
+# play builds every program (the show, the viewer, the capture and archive tools,
+# the content, the music and the man pages), then plays the show, or, where there
+# is no display, makes a 30-second preview video, which is made again only when
+# the capture tool or the music changed.
 set -eu
 cd "$(dirname "$0")"
 
@@ -20,17 +21,20 @@ esac
 
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
-# What building and playing need; the preview needs ffmpeg; the Windows build needs
-# mingw-w64 and zip; the web page emscripten and zip; the tests need the rest, wine
+# What building and playing need (help2man writes the man pages the package
+# holds); the preview needs ffmpeg; the Windows build needs mingw-w64 and zip; the
+# web page emscripten and zip, and the server the README runs it with; the tests
+# need the rest (lintian checks the package), wine
 # and the GStreamer plugins through which wine decodes MP3 among them, and for the
 # web page Chromium and npm (the tests' own Node packages are pinned in
 # tests/web/package-lock.json).
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core fonts-play libstb-dev libmp3lame-dev zlib1g-dev libacl1-dev"
+    libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core fonts-play libstb-dev libmp3lame-dev zlib1g-dev libacl1-dev
+    help2man"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
 web_packages="emscripten zip"
-test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq help2man dpkg-dev file $windows_packages wine wine64
+test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq dpkg-dev file lintian $windows_packages wine wine64
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good $web_packages chromium"
 # npm comes with Node.js from nodesource, whose package provides it and refuses
 # Debian's npm: Debian's only where no npm is on the PATH.
@@ -39,7 +43,7 @@ case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;
     bench) packages="$packages $preview_packages" ;;
     windows) packages="$packages $windows_packages" ;;
-    web) packages="$packages $web_packages" ;;
+    web) packages="$packages $web_packages python3-rangehttpserver" ;; # the server README.md runs the page with
     test) packages="$packages $test_packages" ;;
 esac
 
@@ -225,13 +229,13 @@ run_web_tests() (
 case "$action" in
 play)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build --parallel "$jobs"
     if ! has_display; then
         echo "halvekin: there is no display here; the first 30 seconds at 30 fps as a video instead (made again only after a change)"
         cmake --build build --parallel "$jobs" --target halvekin_preview
         echo "watch it: $(pwd)/build/halvekin-preview.mp4"
         exit 0
     fi
-    cmake --build build --parallel "$jobs" --target halvekin halvekin_music
     cd build
     exec ./halvekin
     ;;

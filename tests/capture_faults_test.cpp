@@ -172,8 +172,8 @@ const std::vector<Case> cases = {
     // Music: only a video looks for it, where the show does; an installed capture
     // finds the installed music from any directory.
     {"no music for PNGs", "\"$T\" --at 1000 --out ./", 0, "./frame-0001000.png", {"frame-0001000.png"}, "music"},
-    {"no music for a video", "\"$T\" --from 0 --to 100 --out clip.mp4", 0, "clip.mp4: 6 frames, 0.10 s",
-     {"clip.mp4"}, "with music"},
+    {"no music for a video", "cp \"$T\" capture && ./capture --from 0 --to 100 --out clip.mp4", 0,
+     "clip.mp4: 6 frames, 0.10 s", {"capture", "clip.mp4"}, "with music"}, // a copy outside the build tree
     {"the installed music for a video made elsewhere",
      "mkdir -p inst/bin inst/share/halvekin elsewhere && cp \"$T\" inst/bin/capture && "
      "ffmpeg -loglevel error -f lavfi -i sine=duration=1 inst/share/halvekin/music.mp3 && cd elsewhere && "
@@ -181,6 +181,24 @@ const std::vector<Case> cases = {
      0, "clip.mp4: 6 frames, 0.10 s, with music",
      {"inst", "inst/bin", "inst/bin/capture", "inst/share", "inst/share/halvekin", "inst/share/halvekin/music.mp3",
       "elsewhere", "elsewhere/clip.mp4"}},
+    // One frame under the name given, the same bytes as the frame in a directory;
+    // a name for one frame refuses several.
+    {"--at MS --out FILE.png",
+     "\"$T\" --at 26299 --out d/ >/dev/null && \"$T\" --at 26299 --out still.png && cmp still.png "
+     "d/frame-0026299.png && rm -r d",
+     0, "still.png", {"still.png"}},
+    {"--at MS --out DIR/FILE.png", "mkdir d && \"$T\" --at 1000 --out d/one.png", 0, "d/one.png", {"d", "d/one.png"}},
+    {"two --at with --out FILE.png", "\"$T\" --at 1000 --at 2000 --out still.png", 2,
+     "halvekin-capture: --out still.png names one frame: give one --at, or --out a directory, DIR/, for several", {}},
+    {"a stretch with --out FILE.png", "\"$T\" --from 0 --to 100 --out still.png", 2,
+     "--out still.png names one frame, for one --at", {}},
+    {"the build tree's music for a video made by the tree's tools/ elsewhere",
+     "mkdir -p tree/tools elsewhere && : > tree/CMakeCache.txt && cp \"$T\" tree/tools/capture && "
+     "ffmpeg -loglevel error -f lavfi -i sine=duration=1 tree/music.mp3 && cd elsewhere && "
+     "../tree/tools/capture --from 0 --to 100 --out clip.mp4",
+     0, "clip.mp4: 6 frames, 0.10 s, with music",
+     {"tree", "tree/CMakeCache.txt", "tree/tools", "tree/tools/capture", "tree/music.mp3", "elsewhere",
+      "elsewhere/clip.mp4"}},
     // Standard output: a write that fails is a failure; --json - is stdout's alone.
     {"--bench with stdout on /dev/full", "\"$T\" --bench --from 0 --to 100 --fps 20 >/dev/full", 1,
      "halvekin-capture: cannot write standard output: No space left on device", {}},

@@ -91,7 +91,9 @@ TEST_F(Capture, AShortVideoWithItsMusic)
 
 TEST_F(Capture, WithoutMusicTheVideoIsSilentAndSaysSo)
 {
-    const CommandResult r = in_dir("--from 0 --to 500 --fps 10 --out clip.mp4 --timing");
+    // A copy outside the build tree, which would give it the tree's music.
+    const CommandResult r = run("cd " + dir.string() + " && cp " + capture + " capture && ./capture --from 0 --to 500 "
+                                "--fps 10 --out clip.mp4 --timing");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("the video is silent"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("timing: 5 frames rendered and read back in "), std::string::npos) << r.output;

@@ -66,18 +66,18 @@ std::vector<Case> common_cases(const char* program)
 std::vector<Case> all_cases()
 {
     std::vector<Case> cases;
-    for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
-                          "halvekin-frame-times", "generate-content"}) {
+    for (const char* p : {"halvekin", "halvekin-compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
+                          "halvekin-frame-times", "halvekin-generate-content"}) {
         const auto c = common_cases(p);
         cases.insert(cases.end(), c.begin(), c.end());
     }
     const std::string loading = HALVEKIN_LOADING;
     const std::vector<Case> own = {
         {"halvekin", {"extra"}, 2, "", "halvekin: unexpected argument 'extra' (see --help)"},
-        {"compose-music", {}, 2, "", "compose-music: missing operand: OUT.mp3 (see --help)"},
-        {"compose-music", {"a.mp3", "b.mp3"}, 2, "", "compose-music: unexpected argument 'b.mp3' (see --help)"},
-        {"compose-music", {"--seconds=401", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '401'"},
-        {"compose-music", {"--seconds", "0", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '0'"},
+        {"halvekin-compose-music", {}, 2, "", "halvekin-compose-music: missing operand: OUT.mp3 (see --help)"},
+        {"halvekin-compose-music", {"a.mp3", "b.mp3"}, 2, "", "halvekin-compose-music: unexpected argument 'b.mp3' (see --help)"},
+        {"halvekin-compose-music", {"--seconds=401", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '401'"},
+        {"halvekin-compose-music", {"--seconds", "0", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '0'"},
         {"halvekin-archive", {}, 2, "", "halvekin-archive: missing operand: COMMAND ARGUMENT... (see --help)"},
         {"halvekin-archive", {"frobnicate"}, 2, "", "halvekin-archive: unknown command 'frobnicate' (see --help)"},
         {"halvekin-archive", {"list"}, 2, "", "missing operand: list FILE (see --help)"},
@@ -103,7 +103,7 @@ std::vector<Case> all_cases()
         {"halvekin-capture", {"--at", "5", "--stats", "extra"}, 2, "", "unexpected argument 'extra' (see --help)"},
         {"halvekin-capture", {"--from=0", "--to=1000", "--out=x.avi"}, 2, "",
          "--out x.avi: give a directory (existing, or ending in '/') for PNGs, or FILE.mp4 or FILE.mkv for a video"},
-        {"halvekin-capture", {"--at", "5", "--out", "x.png"}, 2, "", "--out x.png: give a directory"},
+        {"halvekin-capture", {"--at", "5", "--at", "6", "--out", "x.png"}, 2, "", "--out x.png names one frame: give one --at"},
         {"halvekin-capture", {"--from", "0", "--to", "10", "--stats", "--fps=0"}, 2, "",
          "--fps expects a whole number from 1 to 240, not '0'"},
         {"halvekin-capture", {"--from", "0", "--to", "10", "--out", "x.mp4", "--crf", "best"}, 2, "",
@@ -118,16 +118,16 @@ std::vector<Case> all_cases()
         {"halvekin-capture", {"--size= 800x600", "--at", "0", "--out", "d/"}, 2, "", "--size takes WxH, each 2 ... 8192, not ' 800x600'"},
         {"halvekin-capture", {"--size=800x+600", "--at", "0", "--out", "d/"}, 2, "", "--size takes WxH, each 2 ... 8192, not '800x+600'"},
         {"halvekin-capture", {"--scale=02", "--size=0800x0600", "--at", "0", "--stats"}, 2, "", "--size applies to what --out writes"},
-        {"compose-music", {"--seconds=+1", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '+1'"},
+        {"halvekin-compose-music", {"--seconds=+1", "a.mp3"}, 2, "", "--seconds expects a whole number from 1 to 400, not '+1'"},
         {"halvekin-bench-startup", {"--runs= 5"}, 2, "", "--runs expects a whole number from 1 to 1000, not ' 5'"},
         {"halvekin-frame-times", {}, 2, "", "halvekin-frame-times: missing operand: LOG (see --help)"},
         {"halvekin-frame-times", {"a.tsv", "b.tsv"}, 2, "", "unexpected argument 'b.tsv' (see --help)"},
         {"halvekin-frame-times", {"/nonexistent/frames.tsv"}, 1, "", "halvekin-frame-times: cannot read /nonexistent/frames.tsv"},
         {"halvekin-frame-times", {"/dev/null"}, 1, "", "halvekin-frame-times: /dev/null: no frames"},
         {"halvekin-frame-times", {"/"}, 1, "", "halvekin-frame-times: /: is a directory, not a frame log"},
-        {"generate-content", {}, 2, "", "generate-content: missing operand: FONT_DIR OUT_DIR (see --help)"},
-        {"generate-content", {"fonts", "out", "more"}, 2, "", "generate-content: unexpected argument 'more' (see --help)"},
-        {"generate-content", {"/nonexistent", "/nonexistent"}, 1, "", "generate-content: cannot open the font /nonexistent/"},
+        {"halvekin-generate-content", {}, 2, "", "halvekin-generate-content: missing operand: FONT_DIR OUT_DIR (see --help)"},
+        {"halvekin-generate-content", {"fonts", "out", "more"}, 2, "", "halvekin-generate-content: unexpected argument 'more' (see --help)"},
+        {"halvekin-generate-content", {"/nonexistent", "/nonexistent"}, 1, "", "halvekin-generate-content: cannot open the font /nonexistent/"},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     return cases;
@@ -183,8 +183,8 @@ TEST(CommandLine, EveryProgramSaysWhenStandardOutputCannotBeWritten)
         {"halvekin-archive", {"extract", textures, extracted}, closed,
          bad_descriptor + "; 150 entries extracted into " + extracted + ", complete; only the report was lost"},
     };
-    for (const char* p : {"halvekin", "compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
-                          "halvekin-frame-times", "halvekin-view", "generate-content"})
+    for (const char* p : {"halvekin", "halvekin-compose-music", "halvekin-archive", "halvekin-bench-startup", "halvekin-capture",
+                          "halvekin-frame-times", "halvekin-view", "halvekin-generate-content"})
         for (const char* option : {"--help", "--version"}) {
             runs.push_back({p, {option}, full, no_space});
             runs.push_back({p, {option}, closed, bad_descriptor});
@@ -223,28 +223,29 @@ TEST(CommandLine, AReadOnlyFileOfAnotherUserIsRefusedNotReplaced)
     std::string err, why;
     const auto status = run_child({"sh", "-c", "cd \"$1\" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups "
                                                "\"$0\" --seconds 1 ro.mp3 2>&1",
-                                   path_of("compose-music"), dir.string()},
+                                   path_of("halvekin-compose-music"), dir.string()},
                                   err, why);
     struct stat st {};
     const bool kept = stat(target.c_str(), &st) == 0 && st.st_uid == 0 && st.st_size == 6;
     const auto left = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 1) << err;
-    EXPECT_EQ(err, "compose-music: cannot write ro.mp3: Permission denied\n");
+    EXPECT_EQ(err, "halvekin-compose-music: cannot write ro.mp3: Permission denied\n");
     EXPECT_TRUE(kept) << "ro.mp3 was replaced";
     EXPECT_EQ(left, 1);
 }
 
 // Where music.mp3 is a FIFO, a program that loads the show says so and goes on, in
 // a minute at most (the benchmark's own start-up: the show itself beside a FIFO is
-// the show's end-to-end test's).
+// the show's end-to-end test's). The program runs from a copy beside the FIFO: in
+// the build tree it would find the tree's own music.
 TEST(CommandLine, AFifoAsTheMusicIsNoTrackAndNoWait)
 {
     const std::string dir = std::filesystem::temp_directory_path() / ("halvekin-fifo-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_EQ(mkfifo((dir + "/music.mp3").c_str(), 0600), 0);
-    const std::string line = "cd \"$1\" && timeout -s KILL 60 \"$0\" --runs 1 --exec-runs 0 2>&1; s=$?; "
-                             "[ $s = 137 ] && echo 'hung and was killed after 60 s'; exit $s";
+    const std::string line = "cd \"$1\" && cp \"$0\" bench && timeout -s KILL 60 ./bench --runs 1 --exec-runs 0 2>&1; "
+                             "s=$?; [ $s = 137 ] && echo 'hung and was killed after 60 s'; exit $s";
     std::string out, why;
     const auto status = run_child({"sh", "-c", line, path_of("halvekin-bench-startup"), dir}, out, why);
     std::filesystem::remove_all(dir);

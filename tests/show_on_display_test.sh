@@ -16,6 +16,20 @@ workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# --help prints the usage line; no argument, or a folder without the show, gives
+# one line naming what is missing and status 2.
+"$script" --help >"$workdir/help.txt" 2>&1 && [ "$(head -n 1 "$workdir/help.txt")" = \
+    "usage: show_on_display.sh BUILD_DIR [SECONDS [LOG]]" ] || fail "--help: $(cat "$workdir/help.txt")"
+for args in "" "$workdir"; do
+    # shellcheck disable=SC2086
+    "$script" $args >"$workdir/out.txt" 2>"$workdir/err.txt"
+    status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$workdir/out.txt" ] && [ "$(wc -l <"$workdir/err.txt")" -eq 1 ] \
+        && grep -q "^show_on_display.sh: .*; usage: show_on_display.sh BUILD_DIR" "$workdir/err.txt" \
+        || fail "'$args': status $status, $(cat "$workdir/err.txt")"
+done
+echo "--help, no argument and a folder without the show: the usage line"
+
 "$script" "$build" 8 "$workdir/frames.tsv" >"$workdir/table.txt" 2>"$workdir/err.txt" \
     || fail "show_on_display.sh failed: $(cat "$workdir/err.txt")"
 # The start-up line: from the process's start to the loading picture, then to the
@@ -58,11 +72,11 @@ status=$?
     && [ ! -s "$workdir/out.txt" ] || fail "a malformed log: status $status, $(cat "$workdir/err.txt")"
 echo "a malformed log: $(cat "$workdir/err.txt")"
 
-# The installed layout (bin/, lib/halvekin/): the installed show timed from exec;
+# The installed layout (bin/, libexec/halvekin/): the installed show timed from exec;
 # without the present clock, or without Xvfb, one line naming it and status 1.
 prefix="$workdir/installed"
 cmake --install "$build" --prefix "$prefix" >"$workdir/install.log" 2>&1 || fail "cmake --install: $(cat "$workdir/install.log")"
-clock="$prefix/lib/halvekin/libhalvekin-present-clock.so"
+clock="$prefix/libexec/halvekin/libhalvekin-present-clock.so"
 mkdir "$workdir/no-xvfb"
 while IFS='|' read -r what path expected; do
     [ "$what" = "without the present clock" ] && mv "$clock" "$workdir/clock.so"

@@ -3,7 +3,10 @@
 # jumps between scenes, pauses, loops and quits with status 0, its window title
 # following every move; a frame saved with S after all that moving about, in a
 # window of another size, and one saved after a jump out of the heart swarm, are
-# byte for byte the capture tool's frames of the same milliseconds. Bad options,
+# byte for byte the capture tool's frames of the same milliseconds. A player's keys
+# (minutes, speed, volume, an A-B loop, Q) and mouse (clicks and a drag on the
+# progress bar, a double click for fullscreen over a screen without a window
+# manager) do what the title then says. Bad options,
 # a frame log that cannot be written and a missing music.mp3 each give one line;
 # SIGTERM and SIGHUP end it with its frame log written.
 #
@@ -12,10 +15,14 @@
 # title comes with its first frame, after the start-up behind it, which takes
 # several times longer when the processors are shared.
 set -u
-view=$(realpath "$1")
 capture=$(realpath "$2")
 music=$(realpath "$3")
 workdir=$(mktemp -d)
+# A copy of the viewer outside the build tree, which would give it the tree's music:
+# here music.mp3 is in the work directory or nowhere.
+mkdir "$workdir/bin"
+cp "$1" "$workdir/bin/halvekin-view"
+view=$workdir/bin/halvekin-view
 xvfb_pid=
 view_pid=
 cleanup() {
@@ -122,7 +129,7 @@ press Next "17501 ms"
 press Next "26251 ms | paused | crossfade"
 press period "26267 ms"
 press period "26283 ms"
-press l "26283 ms | paused | loop 26251-35000 | crossfade"
+press shift+l "26283 ms | paused | loop 26251-35000 | crossfade"
 press space "* ms | playing | loop 26251-35000 |"
 sleep 1.5
 press space "* ms | paused | loop 26251-35000 |"
@@ -160,6 +167,68 @@ start_view --start 266000 --paused --mute --render-scale 2
 expect_title "halvekin-view | 266000 ms | paused" "--start 266000 --paused --render-scale 2"
 save_and_compare_with_capture 266000 --scale 2
 echo "S at render scale 2 saved the capture's own --scale 2 frame-0266000.png"
+
+# 1d. A player's keys and mouse: Up and Down a minute, [ ] and Backspace the speed,
+#     9, 0 and M the music's volume, l an A-B loop set while watching; a click on a
+#     scene's mark on the progress bar and a drag along it seek to the scenes'
+#     starts; a double click on the picture covers the screen where no window
+#     manager runs (the window as large as the screen, the bar along its bottom
+#     taking clicks there), F brings the window back; Q quits.
+cp "$music" "$workdir/music.mp3"
+start_view --start 22789 --paused
+expect_title "halvekin-view | 22789 ms | paused | twisting_cloud_tunnel" "--start 22789 --paused"
+press Up "82789 ms | paused"
+press Down "22789 ms | paused"
+press Down "0 ms | paused"
+press Up "60000 ms | paused"
+press bracketright "60000 ms | paused | speed 1.10 |"
+press bracketright "60000 ms | paused | speed 1.21 |"
+press bracketleft "60000 ms | paused | speed 1.10 |"
+press BackSpace "60000 ms | paused | cloud_tunnel_ripple"
+press 9 "60000 ms | paused | volume 98 |"
+press 9 "60000 ms | paused | volume 96 |"
+press m "60000 ms | paused | muted |"
+press m "60000 ms | paused | volume 96 |"
+press 0 "60000 ms | paused | volume 98 |"
+press 0 "60000 ms | paused | cloud_tunnel_ripple"
+press l "60000 ms | paused | A 60000 |"
+press Left "59000 ms | paused | A 60000 |"
+press l "59000 ms | paused | loop 59000-60000 |"
+press l "59000 ms | paused | cloud_tunnel_ripple"
+# The bar's column of show time MS in a window W pixels wide: 8 pixels in from each
+# side, 0 at its left end, 400000 at its right; its row 9 pixels above the bottom.
+bar_x() { echo $((8 + ($1 * ($2 - 17) + 200000) / 400000)); }
+bar_y() { echo $(($1 - 13)); }
+# click_at X Y [CLICK OPTION ...]: the left button at X, Y in the window.
+click_at() {
+    x=$1
+    y=$2
+    shift 2
+    xdo mousemove --window "$window" "$x" "$y" click "$@" 1 || fail "xdotool could not click at $x,$y"
+}
+click_at "$(bar_x 17501 800)" "$(bar_y 600)"
+expect_title "halvekin-view | 17501 ms | paused | twisting_cloud_tunnel" "a click on the second scene's mark"
+xdo mousemove --window "$window" "$(bar_x 26251 800)" "$(bar_y 600)" mousedown 1 \
+    mousemove --window "$window" 400 "$(bar_y 600)" mousemove --window "$window" "$(bar_x 52501 800)" "$(bar_y 600)" \
+    mouseup 1 || fail "xdotool could not drag along the bar"
+expect_title "halvekin-view | 52501 ms | paused" "a drag along the bar to the sixth scene's mark"
+click_at 400 300 --repeat 2 --delay 80
+screen_w=1280
+screen_h=1024
+covers_the_screen() { xdo getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: ${screen_w}x$screen_h"; }
+wait_until 10 "a double click to make the window ${screen_w} x $screen_h" covers_the_screen
+click_at "$(bar_x 363626 $screen_w)" "$(bar_y $screen_h)"
+expect_title "halvekin-view | 363626 ms | paused" "a click on the last scene's mark of the fullscreen bar"
+xdo key --clearmodifiers f || fail "xdotool could not type f"
+is_800x600() { xdo getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 800x600'; }
+wait_until 10 "F to bring the 800 x 600 window back" is_800x600
+click_at "$(bar_x 17501 800)" "$(bar_y 600)"
+expect_title "halvekin-view | 17501 ms | paused" "a click on the second scene's mark, back in the window"
+xdo key --clearmodifiers q
+wait_for_end q
+[ "$status" -eq 0 ] || fail "exit status $status after q"
+[ -s "$workdir/view.err" ] && fail "the viewer complained"
+echo "Up, Down, [ ], Backspace, 9, 0, M, l, clicks and a drag on the bar, a double click, F and Q did their part"
 
 # 2. A short loop plays round and round; without music.mp3 one line says so; the
 #    frame log holds the frames it played and their table is printed.

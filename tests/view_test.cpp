@@ -3,6 +3,8 @@
 // what its overlay reads from the timeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +70,14 @@ TEST(ViewClock, ActionsMoveTheClockAsTheKeysSay)
         {0,         false,  no_loop,         previous_scene,      0,       false,  no_loop,         true},
         {370'000,   false,  no_loop,         next_scene,          400'000, true,   no_loop,         true},
         {50'000,    false,  no_loop,         first_ms,            0,       false,  no_loop,         true},
+        {50'000,    true,   no_loop,         forward_minute,      110'000, true,   no_loop,         true},
+        {110'000,   false,  no_loop,         back_minute,         50'000,  false,  no_loop,         true},
+        {30'000,    false,  no_loop,         back_minute,         0,       false,  no_loop,         true},
+        {350'000,   false,  no_loop,         forward_minute,      400'000, true,   no_loop,         true},
+        {50'000,    false,  liquid_sprites,  forward_minute,      110'000, false,  no_loop,         true},
+        {50'000,    false,  no_loop,         slower,              50'000,  false,  no_loop,         true},
+        {50'000,    false,  liquid_sprites,  ab_loop,             50'000,  false,  no_loop,         false}, // l ends any loop
+        {50'000,    false,  no_loop,         toggle_mute,         50'000,  false,  no_loop,         false},
         {50'000,    false,  no_loop,         last_ms,             400'000, true,   no_loop,         true},
         {380'000,   false,  last_scene,      last_ms,             400'000, false,  last_scene,      true}, // loops on
         {50'000,    true,   no_loop,         toggle_loop,         50'000,  true,   liquid_sprites,  true},
@@ -190,8 +200,23 @@ TEST(ViewKeys, EachKeyAsksForItsAction)
         {'f', false, false, toggle_fullscreen},
         {'\t', false, false, toggle_overlay},
         {27, false, false, quit},
-        {'q', false, false, none},
-        {key(PlatformKey::up), false, false, none},
+        {'q', false, false, quit},
+        {'q', false, true, none},
+        {key(PlatformKey::up), false, false, forward_minute},
+        {key(PlatformKey::up), false, true, forward_minute}, // held: seeks on
+        {key(PlatformKey::down), true, false, back_minute},
+        {'l', false, false, ab_loop},
+        {'l', false, true, none},
+        {'[', false, true, slower},
+        {']', false, false, faster},
+        {8, false, false, normal_speed}, // Backspace
+        {'m', false, false, toggle_mute},
+        {'m', false, true, none},
+        {'9', false, true, volume_down},
+        {'0', false, false, volume_up},
+        {'/', true, false, toggle_keys}, // ? on the keyboards that type it with Shift
+        {'/', false, false, none},
+        {'x', false, false, none},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(action_for_key(c.code, c.shift, c.repeat), c.want) << c.code << (c.shift ? " with Shift" : "");
@@ -203,6 +228,200 @@ TEST(ViewKeys, EachKeyAsksForItsAction)
                                                             table[a].shift == ShiftRule::either ||
                                                             table[b].shift == ShiftRule::either))
                 << table[a].keys << " and " << table[b].keys;
+}
+
+struct SpeedCase {
+    std::vector<ViewAction> actions; // at tick 1000
+    uint32_t ticks_later;
+    double want_speed;
+    uint32_t want_ms;
+};
+
+TEST(ViewClock, SpeedScalesTheShowTimeFromTheMomentItChanges)
+{
+    const SpeedCase cases[] = {
+        // actions                                 later   speed    want ms (from 50000)
+        {{},                                       1'000,  1.0,     51'000},
+        {{faster},                                 1'000,  1.1,     51'100},
+        {{faster, faster},                         1'000,  1.21,    51'210},
+        {{slower},                                 1'100,  1 / 1.1, 51'000},
+        {{slower, slower, normal_speed},           1'000,  1.0,     51'000},
+        {{std::vector<ViewAction>(40, slower)},    1'000,  0.1,     50'100}, // the slowest
+        {{std::vector<ViewAction>(40, faster)},    1'000,  10.0,    60'000}, // the fastest
+    };
+    for (const SpeedCase& c : cases) {
+        ViewClock clock = clock_at(50'000, false);
+        for (ViewAction a : c.actions)
+            EXPECT_TRUE(apply_clock_action(clock, a, 1'000)); // the music follows: it waits away from 1x
+        EXPECT_NEAR(clock.speed, c.want_speed, 1e-9) << c.actions.size();
+        advance(clock, 1'000 + c.ticks_later);
+        EXPECT_NEAR(double(clock.show_ms), double(c.want_ms), 1.0) << c.actions.size() << " actions";
+    }
+    // A change of speed counts from its moment: 2 s at 1x, then 1 s at 2x... (1.1^7 = 1.95)
+    ViewClock clock = clock_at(10'000, false);
+    advance(clock, 3'000);
+    EXPECT_EQ(clock.show_ms, 12'000u);
+    apply_clock_action(clock, faster, 3'000);
+    advance(clock, 4'000);
+    EXPECT_EQ(clock.show_ms, 13'100u);
+    // A loop wraps at any speed.
+    ViewClock looping = clock_at(1'500, false, ShowSpan{1'000, 1'999});
+    apply_clock_action(looping, normal_speed, 1'000);
+    for (int k = 0; k < 8; ++k)
+        apply_clock_action(looping, faster, 1'000);
+    EXPECT_TRUE(advance(looping, 1'000 + 500)); // 500 ms at 2.14x: 1070 ms on, past 1999
+    EXPECT_EQ(looping.show_ms, 1'000u + (500u + uint32_t(500 * std::pow(1.1, 8))) % 1'000u);
+}
+
+struct AbStep {
+    ViewAction action; // applied at the step's show time
+    uint32_t at_ms;
+    std::optional<uint32_t> want_a;
+    std::optional<ShowSpan> want_loop;
+};
+
+TEST(ViewClock, AnABLoopIsSetWhileWatching)
+{
+    const std::vector<std::vector<AbStep>> sequences = {
+        // l at 10 s sets A, l at 15 s sets B: the loop; l again ends it.
+        {{ab_loop, 10'000, 10'000, no_loop},
+         {ab_loop, 15'000, std::nullopt, ShowSpan{10'000, 15'000}},
+         {ab_loop, 12'000, std::nullopt, no_loop}},
+        // B before A (a seek back in between): the loop runs from the earlier.
+        {{ab_loop, 30'000, 30'000, no_loop}, {ab_loop, 20'000, std::nullopt, ShowSpan{20'000, 30'000}}},
+        // A waits through seeks; the scene loop (Shift+L) forgets it.
+        {{ab_loop, 30'000, 30'000, no_loop}, {toggle_loop, 50'000, std::nullopt, liquid_sprites}},
+    };
+    for (size_t k = 0; k < sequences.size(); ++k) {
+        ViewClock clock = clock_at(0, false);
+        for (const AbStep& step : sequences[k]) {
+            seek(clock, step.at_ms, 2'000);
+            apply_clock_action(clock, step.action, 2'000);
+            EXPECT_EQ(clock.loop_a, step.want_a) << "sequence " << k << " at " << step.at_ms;
+            EXPECT_EQ(clock.loop, step.want_loop) << "sequence " << k << " at " << step.at_ms;
+        }
+    }
+    // Set at B while playing, the loop plays on past B back to A.
+    ViewClock clock = clock_at(10'000, false);
+    apply_clock_action(clock, ab_loop, 1'000);
+    advance(clock, 3'000);
+    apply_clock_action(clock, ab_loop, 3'000);
+    ASSERT_EQ(clock.loop, (ShowSpan{10'000, 12'000}));
+    EXPECT_TRUE(advance(clock, 3'101));
+    EXPECT_EQ(clock.show_ms, 10'100u);
+}
+
+struct SoundCase {
+    ViewSound from;
+    ViewAction action;
+    ViewSound want;
+    bool changed;
+    int level;
+};
+
+TEST(ViewSound, MuteAndVolumeAsAPlayerKeepsThem)
+{
+    const SoundCase cases[] = {
+        // from          action        want          changed level
+        {{100, false},   volume_down,  {98, false},  true,   98},
+        {{100, false},   volume_up,    {100, false}, false,  100}, // at full already
+        {{1, false},     volume_down,  {0, false},   true,   0},
+        {{50, false},    toggle_mute,  {50, true},   true,   0},
+        {{50, true},     toggle_mute,  {50, false},  true,   50},
+        {{50, true},     volume_up,    {52, true},   true,   0}, // muted stays muted
+        {{50, false},    forward_second, {50, false}, false, 50},
+    };
+    for (const SoundCase& c : cases) {
+        ViewSound sound = c.from;
+        EXPECT_EQ(apply_sound_action(sound, c.action), c.changed) << int(c.action);
+        EXPECT_EQ(sound, c.want) << int(c.action);
+        EXPECT_EQ(sound_level(sound), c.level) << int(c.action);
+    }
+}
+
+struct PointerCase {
+    const char* what;
+    std::vector<PointerEvent> events;
+    bool bar_shown;
+    std::vector<PointerResult> want; // one per event
+};
+
+TEST(ViewPointer, TheBarSeeksUnderAClickOrADragAndADoubleClickGoesFullscreen)
+{
+    using Kind = PointerEvent::Kind;
+    // In an 800 x 600 window the bar runs from x 8 to 791 (784 columns), y 582 to 591.
+    const int mark = progress_bar_x(17'501, 800, 600);
+    const PointerResult none{}, fullscreen{std::nullopt, true};
+    const auto to = [](uint32_t ms) { return PointerResult{ms, false}; };
+    const PointerCase cases[] = {
+        {"a click at the bar's left end", {{Kind::press, 8, 586}, {Kind::release, 8, 586}}, true, {to(0), to(0)}},
+        {"a click at its right end", {{Kind::press, 791, 586}, {Kind::release, 791, 586}}, true,
+         {to(400'000), to(400'000)}},
+        {"a click in its middle", {{Kind::press, 400, 586}}, true, {to(200'255)}},
+        {"a click a few pixels above it", {{Kind::press, 400, 577}}, true, {to(200'255)}},
+        {"a click on a scene's mark", {{Kind::press, mark, 590}}, true, {to(17'501)}},
+        {"a drag along and past its end, then a move after the release",
+         {{Kind::press, 100, 586}, {Kind::motion, 300, 500}, {Kind::motion, 900, 586}, {Kind::release, 900, 586},
+          {Kind::motion, 100, 586}},
+         true, {to(progress_bar_ms(100, 800, 600)), to(149'170), to(400'000), to(400'000), none}},
+        {"a click on the picture", {{Kind::press, 400, 300}, {Kind::release, 400, 300}}, true, {none, none}},
+        {"a double click on the picture", {{Kind::press, 400, 300, 1}, {Kind::release, 400, 300},
+                                          {Kind::press, 400, 300, 2}}, true, {none, none, fullscreen}},
+        {"a double click on the bar seeks", {{Kind::press, 400, 586, 1}, {Kind::press, 400, 586, 2}}, true,
+         {to(200'255), to(200'255)}},
+        {"a double click where the hidden bar is", {{Kind::press, 400, 586, 2}}, false, {fullscreen}},
+        {"a move with the button held from the picture", {{Kind::press, 400, 300}, {Kind::motion, 400, 586}}, true,
+         {none, none}},
+    };
+    for (const PointerCase& c : cases) {
+        PointerState state;
+        ASSERT_EQ(c.events.size(), c.want.size()) << c.what;
+        for (size_t k = 0; k < c.events.size(); ++k)
+            EXPECT_EQ(apply_pointer(state, c.events[k], 800, 600, c.bar_shown), c.want[k]) << c.what << ", event " << k;
+    }
+}
+
+struct BarCase {
+    int window_w, window_h;
+    PixelRect bar;
+};
+
+TEST(ViewPointer, TheBarSpansTheWindowAndItsMarksAreTheScenes)
+{
+    const BarCase cases[] = {
+        {800, 600, {8, 582, 784, 10}},
+        {1280, 800, {8, 782, 1264, 10}},
+        {1000, 500, {8, 482, 984, 10}},
+        {10, 600, {}}, // too narrow for a bar
+        {800, 20, {}}, // too low
+    };
+    for (const BarCase& c : cases) {
+        EXPECT_EQ(progress_bar(c.window_w, c.window_h), c.bar) << c.window_w << " x " << c.window_h;
+        if (c.bar.w == 0) {
+            EXPECT_FALSE(on_progress_bar(c.window_w / 2, c.window_h - 10, c.window_w, c.window_h));
+            continue;
+        }
+        EXPECT_EQ(progress_bar_x(0, c.window_w, c.window_h), c.bar.x);
+        EXPECT_EQ(progress_bar_x(show_end_ms, c.window_w, c.window_h), c.bar.x + c.bar.w - 1);
+        // Every column's time lies within half a column of it, and each scene's mark
+        // leads to the scene's start exactly.
+        const double column_ms = double(show_end_ms) / (c.bar.w - 1);
+        for (int x = c.bar.x; x < c.bar.x + c.bar.w; x += 37)
+            EXPECT_NEAR(progress_bar_x(progress_bar_ms(x, c.window_w, c.window_h), c.window_w, c.window_h), x, 0)
+                << x;
+        for (uint32_t start : scene_starts()) {
+            const uint32_t ms = progress_bar_ms(progress_bar_x(start, c.window_w, c.window_h), c.window_w, c.window_h);
+            EXPECT_LE(std::abs(double(ms) - double(start)), column_ms) << start;
+            // Marks closer than a column share one: the first scene of the column wins.
+            if (ms != start) {
+                EXPECT_EQ(progress_bar_x(ms, c.window_w, c.window_h), progress_bar_x(start, c.window_w, c.window_h));
+            }
+        }
+        EXPECT_TRUE(on_progress_bar(c.bar.x, c.bar.y, c.window_w, c.window_h));
+        EXPECT_FALSE(on_progress_bar(c.bar.x - 1, c.bar.y, c.window_w, c.window_h));
+        EXPECT_FALSE(on_progress_bar(c.bar.x, c.bar.y - 7, c.window_w, c.window_h));
+        EXPECT_FALSE(on_progress_bar(c.bar.x + c.bar.w, c.bar.y, c.window_w, c.window_h));
+    }
 }
 
 struct Press {
@@ -304,6 +523,8 @@ TEST(ViewPresentation, WhileNothingChangesTheViewerWaitsAndPresentsNothing)
         {"paused, the loop set",                 true,   5'000,  toggle_loop,     800,    true},
         {"paused, played",                       true,   5'000,  toggle_pause,    800,    true},
         {"paused, the overlay hidden",           true,   5'000,  toggle_overlay,  800,    true},
+        {"paused, an A-B loop's A set",          true,   5'000,  ab_loop,         800,    true},
+        {"paused, the music muted",              true,   5'000,  toggle_mute,     800,    false},
         {"paused, the window resized",           true,   5'000,  none,            1024,   true},
     };
     for (const PassCase& c : cases) {
@@ -455,6 +676,22 @@ TEST(ViewOverlay, ReadsTheScheduleAndTheEffectsAtTheShowTime)
     }
     ViewClock looping = clock_at(50'000, false, liquid_sprites);
     EXPECT_EQ(view_title(looping), "halvekin-view | 50000 ms | playing | loop 43751-52500 | liquid_sprites");
+    ViewClock marked = clock_at(50'000, true);
+    apply_clock_action(marked, ab_loop, 1'000);
+    apply_clock_action(marked, faster, 1'000);
+    EXPECT_EQ(view_title(marked, {80, false}),
+              "halvekin-view | 50000 ms | paused | A 50000 | speed 1.10 | volume 80 | liquid_sprites");
+    EXPECT_EQ(view_title(marked, {80, true}),
+              "halvekin-view | 50000 ms | paused | A 50000 | speed 1.10 | muted | liquid_sprites");
+    // ? lists every key the table holds, and the mouse.
+    const std::vector<std::string> keys = key_lines();
+    EXPECT_EQ(keys.size(), key_bindings().size() + 2);
+    for (const KeyBinding& b : key_bindings())
+        EXPECT_NE(std::find_if(keys.begin(), keys.end(),
+                               [&](const std::string& line) { return line.starts_with(std::string(b.keys) + " ") &&
+                                                                     line.ends_with(b.what); }),
+                  keys.end())
+            << b.keys;
 }
 
 TEST(FrameTimes, RowsFollowTheScheduleAndTheWorstFrameStandsOut)

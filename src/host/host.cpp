@@ -78,6 +78,9 @@ void take_platform_events()
             break;
         case PlatformEventKind::key:     // the show reads typed characters only
         case PlatformEventKind::exposed: // every frame is presented anyway
+        case PlatformEventKind::pointer_press: // nor does it take the mouse
+        case PlatformEventKind::pointer_release:
+        case PlatformEventKind::pointer_motion:
             break;
         }
     }

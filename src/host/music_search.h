@@ -7,7 +7,8 @@
 #include <vector>
 
 // The places, in order: the working directory (the bare name), beside the program,
-// and ../share/halvekin beside it, where an installed show keeps it. The program's
+// and ../share/halvekin beside it, where an installed show keeps it; for a program
+// in a build tree's subdirectory (build/tools/), the tree's own. The program's
 // directory is unknown where the system does not say (no /proc), and then only the
 // working directory is tried.
 std::vector<std::string> music_places();

@@ -33,6 +33,9 @@ enum class PlatformEventKind {
     display_changed, // the display now runs another mode; width, height, bits hold it
     key,             // a key went down; code names it, shift and repeat say how
     exposed,         // the window's picture was lost (uncovered, shown again): present it again
+    pointer_press,   // the left mouse button went down at x, y; clicks: 2 for a double click
+    pointer_release, // the left mouse button went up at x, y
+    pointer_motion,  // the mouse moved to x, y with the left button held
 };
 
 // Keys that type no character, as key event codes (above every character code).
@@ -48,6 +51,8 @@ struct PlatformEvent {
     int width = 0;
     int height = 0;
     int bits_per_pixel = 0;
+    int x = 0, y = 0; // pointer events: drawable pixels from the window's top left
+    int clicks = 0;   // pointer_press: presses in a row
 };
 
 // Start-up of the system layer. False when no video is available; why says so.
@@ -128,5 +133,7 @@ void platform_music_stop();
 void platform_music_pause(bool paused);
 // Moves the playing track to ms from its start, paused or not; ms below its length.
 void platform_music_seek_ms(uint32_t ms);
+// The open track's loudness in percent of full, 0 … 100.
+void platform_music_volume(int percent);
 // Length of the open track in milliseconds; 0 without one or when it cannot be told.
 uint32_t platform_music_length_ms();

@@ -1,5 +1,6 @@
-// halvekin-archive: lists, extracts, packs, verifies and previews the show's
-// resources (the texture archive, the mesh archive and the loading picture).
+// halvekin-archive: lists, extracts, packs and verifies the show's resources (the
+// texture archive, the mesh archive and the loading picture), and makes a contact
+// sheet of them.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ constexpr command_line::Option options[] = {
 
 const command_line::Program program = {
     "halvekin-archive", "COMMAND ARGUMENT...",
-    "Lists, extracts, packs, verifies and previews the show's resources.", options, 1, 3,
+    "Lists, extracts, packs and verifies the show's resources, and makes a contact sheet of them.", options, 1, 3,
     "Commands:\n"
     "  list FILE                 each entry: name, flag, size; pictures w x h, meshes faces/vertices/groups\n"
     "  extract FILE DIR          pictures as .bmp, meshes as Wavefront .obj + .mtl, and DIR/order.txt;\n"

@@ -11,6 +11,16 @@
 # Nothing here passes or fails on a figure.
 #   show_on_display.sh BUILD_DIR [SECONDS [LOG]]
 set -eu
+usage="usage: show_on_display.sh BUILD_DIR [SECONDS [LOG]]"
+case "${1:-}" in
+    -h | --help)
+        echo "$usage"
+        echo "Times every frame of the show on a virtual display (Xvfb) and prints them per scene schedule entry."
+        exit 0
+        ;;
+    '') echo "show_on_display.sh: missing BUILD_DIR; $usage" >&2; exit 2 ;;
+esac
+[ -x "$1/halvekin" ] || { echo "show_on_display.sh: $1 holds no built show (halvekin); $usage" >&2; exit 2; }
 build=$(realpath "$1")
 seconds=${2:-0}
 [ "$seconds" != 0 ] || seconds=

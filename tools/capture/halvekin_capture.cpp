@@ -53,7 +53,7 @@ constexpr Option options[] = {
     {"from", "A", "first show time of a stretch (default 0 for --bench)"},
     {"to", "B", "end of the stretch, not included, A < B <= 400001 (default 400001 for --bench)"},
     {"fps", "N", "frames per second of show time, 1 ... 240 (default 60)"},
-    {"out", "PATH", "DIR/ or an existing directory for PNGs; FILE.mp4 or FILE.mkv for a video"},
+    {"out", "PATH", "DIR/ or an existing directory for PNGs; FILE.png for one --at; FILE.mp4 or FILE.mkv for a video"},
     {"crf", "N", "video quality, 0 (best) ... 51 (default 18)"},
     {"preset", "NAME", "x264 speed, ultrafast ... veryslow (default veryfast)"},
     {"lossless", nullptr, "a video of exactly the rendered pixels: RGB x264 in .mp4, FFV1 in .mkv"},
@@ -71,6 +71,8 @@ constexpr const char* details = R"(Modes:
   --at MS [--at MS ...] --out DIR/
       one PNG per show time, DIR/frame-0123456.png: exactly the frame the show
       presents at that millisecond
+  --at MS --out FILE.png
+      that one frame under the name given
   --middles --out DIR/ (or with --at, --stats)
       the same at the middle of every scene's window (moved on in 500 ms steps
       out from under a fade to black), in the order of the schedule; with
@@ -141,7 +143,7 @@ constexpr long default_fps = 60;
 std::atomic<bool>& interrupted = ending_signal_received;
 
 enum class Mode { frames, stretch, bench, join };
-enum class Output { none, pngs, video };
+enum class Output { none, pngs, png_file, video }; // png_file: one --at frame under the name --out gives
 
 struct Options {
     Mode mode = Mode::frames;
@@ -170,6 +172,8 @@ std::optional<Output> output_of(const std::string& out, const Container*& contai
         return Output::none;
     if (out.back() == '/' || fs::is_directory(out, ec))
         return Output::pngs;
+    if (fs::path(out).extension() == ".png")
+        return Output::png_file;
     container = container_for(out);
     if (container)
         return Output::video;
@@ -267,6 +271,8 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
             return std::string("--at needs --out DIR/");
         if (o.output == Output::video)
             return std::string("--at writes PNGs: give --out a directory, DIR/");
+        if (o.output == Output::png_file && p.all("at").size() > 1)
+            return "--out " + o.out + " names one frame: give one --at, or --out a directory, DIR/, for several";
         o.mode = Mode::frames;
     } else if (stretch) {
         if (!p.has("from") || !p.has("to"))
@@ -275,6 +281,8 @@ std::optional<std::string> read_mode(const command_line::Parsed& p, Options& o)
             return "a stretch needs --out " + video_names() + " or --out DIR/";
         if (o.stats && o.output == Output::video)
             return std::string("--stats writes PNGs, not a video: give --out a directory, DIR/");
+        if (o.output == Output::png_file)
+            return "--out " + o.out + " names one frame, for one --at: give a stretch --out DIR/ or a video";
         if (p.has("timing") && o.out.empty())
             return std::string("--timing times a stretch written to --out");
         o.mode = Mode::stretch;
@@ -488,11 +496,14 @@ unsigned png_workers()
 // --at and a stretch into PNGs, or only measured with --stats.
 int capture_pngs(const Options& o)
 {
-    const fs::path dir = o.out;
+    const bool named = o.output == Output::png_file;
+    const fs::path named_dir = fs::path(o.out).parent_path();
+    const fs::path dir = !named ? fs::path(o.out) : named_dir.empty() ? fs::path(".") : named_dir;
+    const auto name_of = [&](uint32_t ms) { return named ? fs::path(o.out).filename().string() : frame_name(ms); };
     fs::path created; // the first directory this run made, if any
-    const bool writing = o.output == Output::pngs;
+    const bool writing = o.output == Output::pngs || named;
     if (writing)
-        if (auto e = prepare_png_directory(dir, frame_name(o.times.front()), created))
+        if (auto e = prepare_png_directory(dir, name_of(o.times.front()), created))
             return fail(*e);
     if (!start_offscreen_show())
         return fail("no offscreen OpenGL context");
@@ -513,7 +524,7 @@ int capture_pngs(const Options& o)
             stats.add(o.times[k], rgb);
         if (writer && o.fit)
             rgb = fit_frame_rgb(rgb, drawn_w, drawn_h, *o.fit);
-        if (writer && !writer->add(frame_name(o.times[k]), std::move(rgb)))
+        if (writer && !writer->add(name_of(o.times[k]), std::move(rgb)))
             break;
         if (progress)
             progress->update(k + 1);
@@ -537,7 +548,7 @@ int capture_pngs(const Options& o)
         stats.print_summary();
     if (writing && o.mode == Mode::frames && !o.stats)
         for (uint32_t ms : o.times)
-            std::printf("%s\n", (dir / frame_name(ms)).c_str());
+            std::printf("%s\n", (named ? fs::path(o.out) : dir / frame_name(ms)).c_str());
     if (writing && o.mode == Mode::stretch)
         std::printf("%zu frames in %s\n", o.times.size(), dir.c_str());
     if (o.timing)

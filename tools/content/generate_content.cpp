@@ -1,4 +1,4 @@
-// generate-content: paints the show's default pictures and builds its meshes, and
+// halvekin-generate-content: paints the show's default pictures and builds its meshes, and
 // writes the three resources the show embeds:
 //   textures.bin  the texture archive (resource 888)
 //   meshes.bin    the mesh archive (resource 777)
@@ -20,7 +20,7 @@
 
 namespace {
 
-const command_line::Program program{"generate-content", "FONT_DIR OUT_DIR",
+const command_line::Program program{"halvekin-generate-content", "FONT_DIR OUT_DIR",
                                     "paint the show's default pictures and build its meshes into OUT_DIR",
                                     {}, 2, 2,
                                     "FONT_DIR holds the fonts in folders of their own, as Debian installs\n"
@@ -58,7 +58,7 @@ int run(int argc, char** argv)
         if (auto e = write_whole_output(out_dir + "/" + name, bytes))
             return command_line::failure(program, *e);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("generate-content: 150 pictures, 21 meshes and the loading picture in %.1f s\n", seconds);
+    std::printf("halvekin-generate-content: 150 pictures, 21 meshes and the loading picture in %.1f s\n", seconds);
     return 0;
 }
 

@@ -80,7 +80,7 @@ void choose_grid(Topology topology, int budget, double aspect, int& nu, int& nv)
             }
         }
     if (best == 1e18) {
-        std::fprintf(stderr, "generate-content: no grid fits %d faces\n", budget);
+        std::fprintf(stderr, "halvekin-generate-content: no grid fits %d faces\n", budget);
         std::exit(1);
     }
 }
@@ -146,7 +146,7 @@ void split_to(Build& b, size_t first_tri_index, int budget)
     const int have = int(b.faces()) - int(first_tri_index / 3);
     const int missing = budget - have;
     if (missing < 0) {
-        std::fprintf(stderr, "generate-content: a piece has %d faces, more than its %d\n", have, budget);
+        std::fprintf(stderr, "halvekin-generate-content: a piece has %d faces, more than its %d\n", have, budget);
         std::exit(1);
     }
     const int original = have;
@@ -178,7 +178,7 @@ void split_to(Build& b, size_t first_tri_index, int budget)
         while (e < 3 && edge_uses(b.tris[3 * f + size_t(e)], b.tris[3 * f + size_t((e + 1) % 3)]) != 1)
             ++e;
         if (e == 3) {
-            std::fprintf(stderr, "generate-content: an odd face count needs an open piece\n");
+            std::fprintf(stderr, "halvekin-generate-content: an odd face count needs an open piece\n");
             std::exit(1);
         }
         const int p = b.tris[3 * f + size_t(e)], q = b.tris[3 * f + size_t((e + 1) % 3)],
@@ -504,7 +504,7 @@ void duplicate_to(Build& b, int vertices)
         uses[size_t(i)] += 1;
     const int missing = vertices - int(b.points.size());
     if (missing < 0) {
-        std::fprintf(stderr, "generate-content: %zu vertices, more than the planned %d\n", b.points.size(), vertices);
+        std::fprintf(stderr, "halvekin-generate-content: %zu vertices, more than the planned %d\n", b.points.size(), vertices);
         std::exit(1);
     }
     const size_t corners = b.tris.size();
@@ -516,7 +516,7 @@ void duplicate_to(Build& b, int vertices)
             if (uses[size_t(old)] >= 2)
                 break;
             if (tries > corners) {
-                std::fprintf(stderr, "generate-content: no corner left to split\n");
+                std::fprintf(stderr, "halvekin-generate-content: no corner left to split\n");
                 std::exit(1);
             }
         }
@@ -552,7 +552,7 @@ archive_format::Mesh build_mesh(const MeshPlan& plan)
             }
     }
     if (int(b.faces()) != plan.faces) {
-        std::fprintf(stderr, "generate-content: %s has %zu faces, not %d\n", plan.name, b.faces(), plan.faces);
+        std::fprintf(stderr, "halvekin-generate-content: %s has %zu faces, not %d\n", plan.name, b.faces(), plan.faces);
         std::exit(1);
     }
     duplicate_to(b, plan.vertices);

@@ -33,13 +33,13 @@ FT_Face faces[face_count] = {};
 bool open_fonts(const std::string& font_dir)
 {
     if (FT_Init_FreeType(&library) != 0) {
-        std::fprintf(stderr, "generate-content: FreeType does not start\n");
+        std::fprintf(stderr, "halvekin-generate-content: FreeType does not start\n");
         return false;
     }
     for (int i = 0; i < face_count; ++i) {
         const std::string path = font_dir + "/" + face_files[i].path;
         if (FT_New_Face(library, path.c_str(), 0, &faces[i]) != 0) {
-            std::fprintf(stderr, "generate-content: cannot open the font %s (package %s)\n", path.c_str(),
+            std::fprintf(stderr, "halvekin-generate-content: cannot open the font %s (package %s)\n", path.c_str(),
                          face_files[i].package);
             return false;
         }

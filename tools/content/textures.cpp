@@ -836,7 +836,7 @@ Canvas make_texture(const std::string& name, int side)
         row.recipe(canvas, variant);
         return canvas;
     }
-    std::fprintf(stderr, "generate-content: no picture is painted for %s\n", name.c_str());
+    std::fprintf(stderr, "halvekin-generate-content: no picture is painted for %s\n", name.c_str());
     std::exit(1);
 }
 

@@ -1,4 +1,4 @@
-// compose-music: renders the show's own soundtrack, written for its timeline, and
+// halvekin-compose-music: renders the show's own soundtrack, written for its timeline, and
 // encodes it as "music.mp3" (44.1 kHz stereo, 192 kbit/s) with libmp3lame.
 // Deterministic: no clock, no seeded-from-anywhere noise; the same bytes each run.
 //
@@ -281,7 +281,7 @@ bool encode(const std::vector<float>& pcm, const std::string& path)
     lame_set_quality(lame, 2);
     lame_set_bWriteVbrTag(lame, 1); // the header frame carries the gapless length
     if (lame_init_params(lame) < 0) {
-        std::fprintf(stderr, "compose-music: libmp3lame refuses the settings\n");
+        std::fprintf(stderr, "halvekin-compose-music: libmp3lame refuses the settings\n");
         return false;
     }
     const size_t frames = pcm.size() / 2;
@@ -306,7 +306,7 @@ bool encode(const std::vector<float>& pcm, const std::string& path)
     lame_close(lame);
 
     if (auto e = write_whole_output(path, mp3)) {
-        std::fprintf(stderr, "compose-music: %s\n", e->c_str());
+        std::fprintf(stderr, "halvekin-compose-music: %s\n", e->c_str());
         return false;
     }
     return true;
@@ -317,7 +317,7 @@ constexpr command_line::Option options[] = {
 };
 
 const command_line::Program program = {
-    "compose-music", "OUT.mp3",
+    "halvekin-compose-music", "OUT.mp3",
     "Renders the show's own 400 s soundtrack and encodes it as an MP3 (44.1 kHz stereo, 192 kbit/s).",
     options, 1, 1,
     "The output is the same bytes on every run. OUT.mp3 may be - for the standard output.\n"};
@@ -334,7 +334,7 @@ int compose(int argc, char** argv)
     const std::string out = parsed.operands[0];
     if (auto e = probe_output(out))
         return command_line::failure(program, *e);
-    std::fprintf(stderr, "compose-music: rendering %.0f s of music into %s\n", seconds, out.c_str());
+    std::fprintf(stderr, "halvekin-compose-music: rendering %.0f s of music into %s\n", seconds, out.c_str());
     const auto start = std::chrono::steady_clock::now();
     std::vector<float> pcm = render(seconds);
     master(pcm);
@@ -342,7 +342,7 @@ int compose(int argc, char** argv)
     if (!encode(pcm, out))
         return 1;
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "compose-music: %.0f s of music rendered in %.1f s, encoded in %.1f s\n", seconds, rendered,
+    std::fprintf(stderr, "halvekin-compose-music: %.0f s of music rendered in %.1f s, encoded in %.1f s\n", seconds, rendered,
                 total - rendered);
     return 0;
 }

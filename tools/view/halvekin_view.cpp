@@ -66,11 +66,13 @@ bool open_view(const ViewOptions& options)
 }
 
 // The music at the clock's show time, looped as the show loops it, paused with it.
+// It plays at one speed only: away from it, it waits until the show's speed is
+// back to normal.
 void follow_music(const ViewClock& clock)
 {
     if (const uint32_t length = platform_music_length_ms()) {
         platform_music_seek_ms(clock.show_ms % length);
-        platform_music_pause(clock.paused);
+        platform_music_pause(clock.paused || clock.speed != 1.0);
     }
 }
 
@@ -158,6 +160,9 @@ bool write_frame_log(const FrameLog& log, OutputFile& log_file, const std::strin
 struct View {
     ViewClock clock;
     bool overlay = true;
+    bool keys = false; // the key table in place of the overlay's lines
+    ViewSound sound;
+    PointerState pointer;
     bool fullscreen = false;
     bool quit = false;
     std::optional<uint32_t> drawn_ms; // show time of the frame in the framebuffer
@@ -212,6 +217,15 @@ void handle_action(View& view, ViewAction action)
     case ViewAction::toggle_overlay:
         view.overlay = !view.overlay;
         break;
+    case ViewAction::toggle_keys:
+        view.keys = !view.keys;
+        break;
+    case ViewAction::toggle_mute:
+    case ViewAction::volume_down:
+    case ViewAction::volume_up:
+        if (apply_sound_action(view.sound, action))
+            platform_music_volume(sound_level(view.sound));
+        break;
     case ViewAction::quit:
         view.quit = true;
         break;
@@ -220,6 +234,20 @@ void handle_action(View& view, ViewAction action)
             follow_music(view.clock);
         break;
     }
+}
+
+void handle_pointer(View& view, PointerEvent::Kind kind, const PlatformEvent& event)
+{
+    int window_w = 0, window_h = 0;
+    platform_client_size(&window_w, &window_h);
+    const PointerResult result =
+        apply_pointer(view.pointer, {kind, event.x, event.y, event.clicks}, window_w, window_h, view.overlay || view.keys);
+    if (result.seek_ms && *result.seek_ms != view.clock.show_ms) {
+        seek(view.clock, *result.seek_ms, platform_tick_ms());
+        follow_music(view.clock);
+    }
+    if (result.toggle_fullscreen)
+        handle_action(view, ViewAction::toggle_fullscreen);
 }
 
 void handle_event(View& view, const PlatformEvent& event)
@@ -233,6 +261,15 @@ void handle_event(View& view, const PlatformEvent& event)
         break;
     case PlatformEventKind::key:
         handle_action(view, action_for_key(event.code, event.shift, event.repeat));
+        break;
+    case PlatformEventKind::pointer_press:
+        handle_pointer(view, PointerEvent::Kind::press, event);
+        break;
+    case PlatformEventKind::pointer_release:
+        handle_pointer(view, PointerEvent::Kind::release, event);
+        break;
+    case PlatformEventKind::pointer_motion:
+        handle_pointer(view, PointerEvent::Kind::motion, event);
         break;
     case PlatformEventKind::character:
     case PlatformEventKind::size_changed: // the screen holds the window's size
@@ -255,8 +292,10 @@ void present(View& view, const ViewScreen& screen)
 {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     present_frame_copy(fit_frame(screen.window_w, screen.window_h), screen.window_w, screen.window_h);
-    if (!screen.overlay.empty())
+    if (!screen.overlay.empty()) {
         draw_overlay(screen.overlay, screen.window_w, screen.window_h);
+        draw_progress_bar(screen);
+    }
     glPopAttrib();
     platform_swap_buffers();
     view.shown = screen;
@@ -279,9 +318,11 @@ void show(View& view, const ViewOptions& options)
     screen.render_scale = render_scale;
     if (!screen.overlay.empty())
         screen.overlay.push_back(render_scale_line());
+    if (view.keys)
+        screen.overlay = key_lines();
     if (view.shown != screen)
         present(view, screen);
-    const std::string title = view_title(view.clock);
+    const std::string title = view_title(view.clock, view.sound);
     if (title != view.title)
         platform_set_window_title(title.c_str());
     view.title = title;

@@ -12,10 +12,12 @@ namespace {
 
 constexpr int max_scale = 8;
 
-const char* const options_text = R"(usage: halvekin-view [options]
-Plays the show in a window of any size on a clock you control; music.mp3 from the
-working directory follows the picture.
-options:
+const char* const options_text = R"(Usage: halvekin-view [OPTION]...
+Plays the show in a window of any size on a clock you control, a progress bar
+with the scenes marked along its bottom; music.mp3 follows the picture, found
+where the show finds it: the working directory, beside the program,
+../share/halvekin beside it, or a build tree's own for a program in its tools/.
+Options:
   --start MS     open at show time MS, 0 ... 400000 (default 0, or A with --loop)
   --loop A:B     play show times A ... B over and over, A < B <= 400000
   --scale N      open the window at N x 800 x 600, N = 1 ... 8
@@ -34,7 +36,7 @@ options:
                  the worst frame of both
   --help         this text
   --version      the version
-keys:
+Keys:
 )";
 
 enum OptionId {
@@ -179,5 +181,8 @@ std::string view_usage()
         keys.resize(std::max<size_t>(keys.size(), 13), ' ');
         text += "  " + keys + "  " + b.what + "\n";
     }
+    text += "Mouse:\n"
+            "  click, drag on the progress bar: seek (on a scene's mark: to its start)\n"
+            "  double-click elsewhere: fullscreen / window\n";
     return text;
 }

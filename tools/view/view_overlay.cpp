@@ -30,7 +30,18 @@ std::string clock_state(const ViewClock& clock, const char* separator)
     std::string text = format("%u ms%s%s", clock.show_ms, separator, clock.paused ? "paused" : "playing");
     if (clock.loop)
         text += format("%sloop %u-%u", separator, clock.loop->first, clock.loop->last);
+    if (clock.loop_a)
+        text += format("%sA %u", separator, *clock.loop_a);
+    if (clock.speed != 1.0)
+        text += format("%sspeed %.2f", separator, clock.speed);
     return text;
+}
+
+std::string sound_state(const ViewSound& sound, const char* separator)
+{
+    if (sound.muted)
+        return separator + std::string("muted");
+    return sound.volume == 100 ? "" : format("%svolume %d", separator, sound.volume);
 }
 
 // The schedule entry, then the incoming scene's time (and a crossfade's progress).
@@ -110,7 +121,16 @@ FrameRate RateMeter::at(uint32_t tick)
 ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& rate, int window_w, int window_h)
 {
     return {clock.show_ms, clock.paused, overlay ? overlay_lines(clock, rate) : std::vector<std::string>{}, window_w,
-            window_h};
+            window_h, 1, clock.loop, clock.loop_a};
+}
+
+std::vector<std::string> key_lines()
+{
+    std::vector<std::string> lines = {"keys (? to hide)"};
+    for (const KeyBinding& b : key_bindings())
+        lines.push_back(format("%-12s %s", b.keys, b.what));
+    lines.push_back(format("%-12s %s", "click, drag", "on the bar: seek (on a mark: the scene's start)"));
+    return lines;
 }
 
 std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate)
@@ -122,9 +142,10 @@ std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& 
     return lines;
 }
 
-std::string view_title(const ViewClock& clock)
+std::string view_title(const ViewClock& clock, const ViewSound& sound)
 {
-    return "halvekin-view | " + clock_state(clock, " | ") + " | " + schedule_label(clock.show_ms);
+    return "halvekin-view | " + clock_state(clock, " | ") + sound_state(sound, " | ") + " | " +
+           schedule_label(clock.show_ms);
 }
 
 void draw_overlay(const std::vector<std::string>& lines, int window_w, int window_h)
@@ -138,8 +159,10 @@ void draw_overlay(const std::vector<std::string>& lines, int window_w, int windo
         quads += stb_easy_font_print(0, float(k * line_height), text.data(), nullptr, vertices.data() + quads * 64,
                                      int(vertices.size()) - quads * 64);
     }
-    // Window pixels per font pixel: 2 where the widest line fits so, else 1.
-    const float scale = 2 * (width + 3) + 2 * margin <= window_w ? 2.0f : 1.0f;
+    // Window pixels per font pixel: 2 where every line fits so, else 1.
+    const bool fits_twice = 2 * (width + 3) + 2 * margin <= window_w &&
+                            2 * int(lines.size()) * line_height + 2 * margin <= window_h;
+    const float scale = fits_twice ? 2.0f : 1.0f;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     set_overlay_state(window_w, window_h);
@@ -162,4 +185,48 @@ void draw_overlay(const std::vector<std::string>& lines, int window_w, int windo
 std::string render_scale_line()
 {
     return format("render scale %d: %d x %d", render_scale, show_width * render_scale, show_height * render_scale);
+}
+
+namespace {
+
+struct Colour {
+    uint8_t r, g, b, a;
+};
+constexpr Colour track_colour{70, 70, 70, 200};
+constexpr Colour played_colour{225, 225, 225, 230};
+constexpr Colour loop_colour{255, 170, 0, 200};
+constexpr Colour mark_colour{255, 255, 255, 255};
+constexpr Colour head_colour{255, 60, 60, 255};
+constexpr int mark_rise = 4; // window pixels a scene mark stands above and below the bar
+
+void fill(Colour c, int x, int y, int w, int h)
+{
+    glColor4ub(c.r, c.g, c.b, c.a);
+    glRectf(float(x), float(y), float(x + w), float(y + h));
+}
+
+} // namespace
+
+void draw_progress_bar(const ViewScreen& screen)
+{
+    const int w = screen.window_w, h = screen.window_h;
+    const PixelRect bar = progress_bar(w, h);
+    if (bar.w == 0)
+        return;
+    const auto x_of = [&](uint32_t ms) { return progress_bar_x(ms, w, h); };
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    set_overlay_state(w, h);
+    fill(track_colour, bar.x, bar.y, bar.w, bar.h);
+    fill(played_colour, bar.x, bar.y + 3, x_of(screen.frame_ms) - bar.x, bar.h - 6);
+    if (screen.loop)
+        fill(loop_colour, x_of(screen.loop->first), bar.y, x_of(screen.loop->last) - x_of(screen.loop->first) + 1, 3);
+    if (screen.loop_a)
+        fill(loop_colour, x_of(*screen.loop_a), bar.y - mark_rise, 2, bar.h + 2 * mark_rise);
+    for (uint32_t start : scene_starts())
+        fill(mark_colour, x_of(start), bar.y - mark_rise, 1, mark_rise + 3);
+    fill(head_colour, x_of(screen.frame_ms) - 1, bar.y - mark_rise, 3, bar.h + 2 * mark_rise);
+    restore_matrices();
+    glPopClientAttrib();
+    glPopAttrib();
 }

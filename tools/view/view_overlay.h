@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ViewScreen {
     std::vector<std::string> overlay; // none while the overlay is hidden
     int window_w = 0, window_h = 0;
     int render_scale = 1;            // the frame redrawn at another scale is presented again
+    std::optional<ShowSpan> loop;     // marked on the progress bar, which shows with the overlay
+    std::optional<uint32_t> loop_a;
     bool operator==(const ViewScreen&) const = default;
 };
 ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& rate, int window_w, int window_h);
@@ -41,8 +44,16 @@ ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& ra
 std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate);
 // "render scale 2: 1600 x 1200": the scale the frames are drawn at, and their size.
 std::string render_scale_line();
-// The window title: "halvekin-view | 123456 ms | paused | loop 1-17500 | caustic_sea".
-std::string view_title(const ViewClock& clock);
+// The key table as the overlay shows it after `?`: one line a key.
+std::vector<std::string> key_lines();
+// The window title: "halvekin-view | 123456 ms | paused | loop 1-17500 | caustic_sea",
+// with "A 12000" while an A-B loop awaits its B, "speed 1.10" away from 1 and
+// "muted" or "volume 80" away from full.
+std::string view_title(const ViewClock& clock, const ViewSound& sound = {});
 // Draws the lines at the window's top left over a dark box, in window pixels.
 // Leaves every OpenGL state as it found it.
 void draw_overlay(const std::vector<std::string>& lines, int window_w, int window_h);
+// Draws the progress bar (view_control.h) of the screen: the time played, the
+// scene marks, the loop and its A point, the play head. Leaves every OpenGL
+// state as it found it.
+void draw_progress_bar(const ViewScreen& screen);

@@ -247,3 +247,5 @@ uint32_t platform_music_length_ms()
 {
     return 0;
 }
+
+void platform_music_volume(int /*percent*/) {}

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
@@ -32,6 +33,7 @@ SDL_Window* frame_surface = nullptr; // a hidden window
 SDL_GLContext gl_context = nullptr;
 Mix_Music* music = nullptr;
 std::string music_path; // the open track's file
+int music_volume = MIX_MAX_VOLUME; // for the mixer, once it is opened
 bool audio_open = false;
 // Events the backend makes itself (the display change after a mode switch); they
 // come out before the system's.
@@ -269,6 +271,34 @@ bool translate_key_down(const SDL_KeyboardEvent& key, PlatformEvent* out)
     return named;
 }
 
+// Window points (SDL's mouse coordinates) to drawable pixels, which differ on a
+// high-density display.
+void to_drawable(int x, int y, PlatformEvent* out)
+{
+    int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
+    SDL_GetWindowSize(window, &window_w, &window_h);
+    SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+    out->x = window_w > 0 ? int(int64_t(x) * drawable_w / window_w) : x;
+    out->y = window_h > 0 ? int(int64_t(y) * drawable_h / window_h) : y;
+}
+
+bool translate_pointer(const SDL_Event& e, PlatformEvent* out)
+{
+    if (e.type == SDL_MOUSEMOTION) {
+        if (!(e.motion.state & SDL_BUTTON_LMASK))
+            return false;
+        out->kind = PlatformEventKind::pointer_motion;
+        to_drawable(e.motion.x, e.motion.y, out);
+        return true;
+    }
+    if (e.button.button != SDL_BUTTON_LEFT)
+        return false;
+    out->kind = e.type == SDL_MOUSEBUTTONDOWN ? PlatformEventKind::pointer_press : PlatformEventKind::pointer_release;
+    out->clicks = e.button.clicks;
+    to_drawable(e.button.x, e.button.y, out);
+    return true;
+}
+
 bool translate(const SDL_Event& e, PlatformEvent* out)
 {
     switch (e.type) {
@@ -292,6 +322,10 @@ bool translate(const SDL_Event& e, PlatformEvent* out)
         return false;
     case SDL_KEYDOWN:
         return translate_key_down(e.key, out);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        return translate_pointer(e, out);
     case SDL_TEXTINPUT:
         out->kind = PlatformEventKind::character;
         out->code = uint8_t(e.text.text[0]);
@@ -433,10 +467,60 @@ bool platform_create_resizable_window(const char* title, int w, int h, const cha
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, why);
 }
 
+namespace {
+
+// Whether a window manager that follows the desktop's conventions (EWMH) runs on
+// the X display: it alone acts on a fullscreen request. Without one, SDL still
+// takes the display's size for the window's, and the window stays as it was.
+bool window_manager_runs()
+{
+    if (!x_display)
+        return true; // another video system: SDL's fullscreen is the system's own
+    const Atom check = XInternAtom(x_display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* value = nullptr;
+    const bool found = XGetWindowProperty(x_display, DefaultRootWindow(x_display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &value) == Success &&
+                       items == 1;
+    if (value)
+        XFree(value);
+    return found;
+}
+
+// Fullscreen where no window manager runs: the window itself moved over its
+// display and back to where and how large it was.
+SDL_Rect windowed_place{};
+
+void cover_display(bool on)
+{
+    if (on) {
+        SDL_GetWindowPosition(window, &windowed_place.x, &windowed_place.y);
+        SDL_GetWindowSize(window, &windowed_place.w, &windowed_place.h);
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &display) != 0)
+            return;
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+    } else if (windowed_place.w > 0) {
+        SDL_SetWindowSize(window, windowed_place.w, windowed_place.h);
+        SDL_SetWindowPosition(window, windowed_place.x, windowed_place.y);
+    }
+}
+
+} // namespace
+
 void platform_set_desktop_fullscreen(bool on)
 {
-    if (window)
+    if (!window)
+        return;
+    if (window_manager_runs())
         SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    else
+        cover_display(on);
 }
 
 bool platform_create_frame_surface(int w, int h, const char** why)
@@ -636,6 +720,7 @@ bool platform_music_open(const char* path, const char** why)
             return false;
         }
         audio_open = true;
+        Mix_VolumeMusic(music_volume);
     }
     music = with_stderr_dropped([path] { return Mix_LoadMUS(path); });
     if (!music) {
@@ -673,6 +758,13 @@ void platform_music_seek_ms(uint32_t ms)
 {
     if (music)
         Mix_SetMusicPosition(double(ms) / 1000.0);
+}
+
+void platform_music_volume(int percent)
+{
+    music_volume = std::clamp(percent, 0, 100) * MIX_MAX_VOLUME / 100;
+    if (audio_open)
+        Mix_VolumeMusic(music_volume);
 }
 
 #if !SDL_MIXER_VERSION_ATLEAST(2, 6, 0)

@@ -267,6 +267,10 @@ mergeInto(LibraryManager.library, {
     var audio = Module['halvekinPage'].audio;
     if (audio) paused ? audio.pause() : audio.play();
   },
+  halvekin_page_music_volume: function(percent) {
+    var audio = Module['halvekinPage'].audio;
+    if (audio) audio.volume = Math.min(Math.max(percent, 0), 100) / 100;
+  },
   halvekin_page_music_seek_ms: function(ms) {
     var audio = Module['halvekinPage'].audio;
     if (audio) audio.currentTime = ms / 1000;

@@ -37,6 +37,7 @@ int halvekin_page_music_open(const char** why);
 void halvekin_page_music_play_looped();
 void halvekin_page_music_stop();
 void halvekin_page_music_pause(int paused);
+void halvekin_page_music_volume(int percent);
 void halvekin_page_music_seek_ms(uint32_t ms);
 uint32_t halvekin_page_music_length_ms();
 // Gives the drawn frame to the browser and returns at its next animation frame.
@@ -328,6 +329,11 @@ void platform_music_pause(bool paused)
 void platform_music_seek_ms(uint32_t ms)
 {
     halvekin_page_music_seek_ms(ms);
+}
+
+void platform_music_volume(int percent)
+{
+    halvekin_page_music_volume(percent);
 }
 
 uint32_t platform_music_length_ms()

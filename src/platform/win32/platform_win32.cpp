@@ -531,6 +531,15 @@ void platform_music_seek_ms(uint32_t ms)
                        0, nullptr);
 }
 
+// MCI counts a track's volume in thousandths of full.
+void platform_music_volume(int percent)
+{
+    const int per_mille = percent < 0 ? 0 : percent > 100 ? 1000 : percent * 10;
+    if (music_opened)
+        mciSendStringA((std::string("setaudio ") + music_alias + " volume to " + std::to_string(per_mille)).c_str(),
+                       nullptr, 0, nullptr);
+}
+
 uint32_t platform_music_length_ms()
 {
     if (!music_opened)
