@@ -301,7 +301,9 @@ TEST(Score, EverySceneChangeFallsOnABarLine)
 
 // Where a note starts, the track has no one-sample jump more than 0.05 of full scale
 // larger than the sound's own largest one in the 20 ms after (the synthesiser starts
-// notes on its 64-frame blocks: up to 1.5 ms late).
+// notes on its 64-frame blocks: up to 1.5 ms late). Every pitched voice and the kick;
+// not within 25 ms of a snare or hat, nor while a crash rings: their own sound is
+// noise with jumps as large as a click (which the encoder spreads a little ahead).
 TEST(Music, NotesStartWithoutAClick)
 {
     const auto& s = decoded();
@@ -313,12 +315,20 @@ TEST(Music, NotesStartWithoutAClick)
         return largest / 32768.0;
     };
     const std::vector<float> gain = picture_gain(timeline_cues(), 400 * 44'100);
+    constexpr int kick = 36, crash = 49; // General MIDI percussion keys
+    std::vector<Span> noisy;
     std::vector<double> onsets;
     for (const Note& n : score().notes)
-        if (n.start > 0.1 && n.start < 399 && gain[size_t(n.start * 44'100)] > 0.5)
+        if (n.voice == Voice::drums && n.key != kick)
+            noisy.push_back({n.start - 0.025, n.key == crash ? n.end : n.start + 0.025});
+    auto near_noise = [&](double t) {
+        return std::any_of(noisy.begin(), noisy.end(), [t](const Span& s) { return s.start < t && t < s.end; });
+    };
+    for (const Note& n : score().notes)
+        if (n.start > 0.1 && n.start < 399 && gain[size_t(n.start * 44'100)] > 0.5 && !near_noise(n.start))
             onsets.push_back(n.start);
     onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
-    ASSERT_GT(onsets.size(), 2000u);
+    ASSERT_GT(onsets.size(), 500u);
     std::vector<double> excess;
     std::string clicks;
     for (double t : onsets) {
@@ -368,9 +378,10 @@ TEST(Music, LoudnessOfAReleasedTrackWithAShape)
         return at == std::string::npos ? NAN : std::atof(report.c_str() + at + label.size());
     };
     const double integrated = figure("I:"), range = figure("LRA:"), true_peak = figure("Peak:");
-    EXPECT_NEAR(integrated, -14.0, 1.0) << report;
-    EXPECT_LE(true_peak, -1.0) << report;
-    EXPECT_GE(range, 10.0) << report;
+    const std::string summary = report.substr(std::min(report.size(), report.rfind("Summary")));
+    EXPECT_NEAR(integrated, -14.0, 1.0) << summary;
+    EXPECT_LE(true_peak, -1.0) << summary;
+    EXPECT_GE(range, 10.0) << summary;
 }
 
 } // namespace

@@ -234,18 +234,24 @@ void add_tone_pattern(const Placed& p, Voice voice, const char* pattern, int low
 
 void add_drums(const Placed& p, bool crash_first, Score& score)
 {
-    const std::pair<int, const char* DrumPattern::*> rows[] = {
-        {kick, &DrumPattern::kick},         {snare, &DrumPattern::snare}, {closed_hat, &DrumPattern::closed_hat},
-        {open_hat, &DrumPattern::open_hat}, {ride, &DrumPattern::ride},
+    // Each drum's row of the pattern and its level under the kick and snare.
+    const struct {
+        int key;
+        const char* DrumPattern::*row;
+        double level;
+    } rows[] = {
+        {kick, &DrumPattern::kick, 1.0},           {snare, &DrumPattern::snare, 0.9},
+        {closed_hat, &DrumPattern::closed_hat, 0.6}, {open_hat, &DrumPattern::open_hat, 0.5},
+        {ride, &DrumPattern::ride, 0.6},
     };
     for (int bar = 0; bar < p.phrase->bars; ++bar) {
         const bool filling = p.last_before_change && bar == p.phrase->bars - 1 && p.phrase->bars >= 4;
         const DrumPattern& pattern = filling ? fill : *p.phrase->drums;
-        for (const auto& [key, row] : rows)
+        for (const auto& [key, row, level] : rows)
             for (int step = 0; step < steps_per_bar; ++step)
                 if ((pattern.*row)[step] != '.')
                     score.notes.push_back({Voice::drums, step_time(p, bar, step), step_time(p, bar, step + 2), key,
-                                           velocity((pattern.*row)[step], p.phrase->energy)});
+                                           int(level * velocity((pattern.*row)[step], p.phrase->energy))});
     }
     if (crash_first)
         score.notes.push_back({Voice::drums, p.start, p.start + p.bar_s, crash, velocity('x', p.phrase->energy)});
