@@ -26,7 +26,8 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 # web page Chromium and npm (the tests' own Node packages are pinned in
 # tests/web/package-lock.json).
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
-    libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev"
+    libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core libstb-dev libmp3lame-dev zlib1g-dev
+    libfluidsynth-dev fluid-soundfont-gm libebur128-dev"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
 web_packages="emscripten zip"

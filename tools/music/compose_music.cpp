@@ -31,7 +31,7 @@ bool encode(const std::vector<float>& pcm, const std::string& path)
     lame_set_num_channels(lame, 2);
     lame_set_brate(lame, 192);
     lame_set_mode(lame, JOINT_STEREO);
-    lame_set_quality(lame, 2);
+    lame_set_quality(lame, 5);
     lame_set_bWriteVbrTag(lame, 1); // the header frame carries the gapless length
     if (lame_init_params(lame) < 0) {
         std::fprintf(stderr, "compose-music: libmp3lame refuses the settings\n");
@@ -69,12 +69,14 @@ constexpr command_line::Option options[] = {
     {"seconds", "N", "render only the first N seconds, 1 to 400 (default 400): a quick check of the synthesiser"},
     {"soundfont", "FILE", "the General MIDI SoundFont to play the score with (default "
                           "/usr/share/sounds/sf2/FluidR3_GM.sf2, from fluid-soundfont-gm)"},
+    {"scene-changes", nullptr, "print the seconds of the show's scene changes, where bars begin, one a line, and "
+                               "compose nothing (no OUT.mp3)"},
 };
 
 const command_line::Program program = {
     "compose-music", "OUT.mp3",
     "Renders the show's own 400 s soundtrack and encodes it as an MP3 (44.1 kHz stereo, 192 kbit/s).",
-    options, 1, 1,
+    options, 0, 1,
     "The output is the same bytes on every run. OUT.mp3 may be - for the standard output.\n"};
 
 int compose(int argc, char** argv)
@@ -85,6 +87,15 @@ int compose(int argc, char** argv)
     const auto seconds_given = command_line::integer_option(program, parsed, "seconds", 1, long(length_s), long(length_s));
     if (!seconds_given)
         return command_line::usage_status;
+    if (parsed.has("scene-changes")) {
+        std::string lines;
+        for (double t : timeline_cues().scene_changes)
+            lines += std::to_string(t) + "\n";
+        command_line::put_standard_output(lines);
+        return 0;
+    }
+    if (parsed.operands.empty())
+        return command_line::usage_error(program, "missing operand: OUT.mp3");
     const double seconds = double(*seconds_given);
     const std::string out = parsed.operands[0];
     if (auto e = probe_output(out))

@@ -44,7 +44,7 @@ void fix_settings(fluid_settings_t* s)
     fluid_settings_setint(s, "synth.polyphony", 128);
     fluid_settings_setnum(s, "synth.gain", 0.4);
     fluid_settings_setint(s, "synth.reverb.active", 1);
-    fluid_settings_setint(s, "synth.chorus.active", 1);
+    fluid_settings_setint(s, "synth.chorus.active", 0);
     fluid_settings_setint(s, "synth.dynamic-sample-loading", 0);
 }
 
