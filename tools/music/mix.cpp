@@ -47,7 +47,7 @@ std::vector<float> picture_gain(const Cues& cues, size_t frames)
     std::vector<float> gain(frames, 1.0f);
     for (const Fade& f : cues.fades)
         for (size_t i = frame_at(f.first, frames); i < frame_at(f.last, frames); ++i)
-            gain[i] = std::min(gain[i], float(1 - std::abs(double(i) / sample_rate - f.origin) / f.duration));
+            gain[i] = std::min(gain[i], float(std::pow(1 - std::abs(double(i) / sample_rate - f.origin) / f.duration, 2)));
     for (const Span& b : cues.blacks)
         std::fill(gain.begin() + long(frame_at(b.start, frames)), gain.begin() + long(frame_at(b.end, frames)), 0.0f);
     if (!gain.empty())

@@ -10,9 +10,10 @@
 constexpr double target_lufs = -14.0;
 constexpr double ceiling_dbfs = -2.0; // sample peak, so that the encoded true peak stays under −1 dBTP
 
-// The gain of the music at each frame: 0 in the blacks and from the picture's black at
-// its fades, with slopes of a few milliseconds at its cuts (inside the sounding side,
-// so a black stays silent to its first frame).
+// The gain of the music at each frame: 0 in the blacks, and under the picture's fades
+// the square of the picture's brightness (1 − the black's opacity: the square sounds
+// as even a fade as the picture looks), with slopes of a few milliseconds at its cuts
+// (inside the sounding side, so a black stays silent to its first frame).
 std::vector<float> picture_gain(const Cues& cues, std::size_t frames);
 
 // Multiplies interleaved stereo by picture_gain.
