@@ -21,7 +21,7 @@ constexpr Instrument instruments[] = {
     {Voice::pad,      0,      0,   89,  /* Warm Pad */      80,    64,  70,    40},
     {Voice::strings,  1,      0,   49,  /* Strings 2 */     72,    70,  80,    20},
     {Voice::bass,     2,      0,   38,  /* Synth Bass 1 */  100,   64,  10,    0},
-    {Voice::arp,      3,      0,   11,  /* Vibraphone */         82,    40,  60,    10},
+    {Voice::arp,      3,      0,   11,  /* Vibraphone */    82,    40,  60,    10},
     {Voice::lead,     4,      0,   81,  /* Saw Lead */      68,    84,  55,    30},
     {Voice::hits,     5,      0,   55,  /* Orchestra Hit */ 90,    64,  60,    0},
     {Voice::drums,    9,      128, 0,   /* Standard kit */  110,   64,  30,    0},
