@@ -30,7 +30,7 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 # tests/web/package-lock.json).
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core fonts-play libstb-dev libmp3lame-dev zlib1g-dev libacl1-dev
-    help2man"
+    help2man libfluidsynth-dev fluid-soundfont-gm libebur128-dev"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
 web_packages="emscripten zip"

@@ -1,7 +1,11 @@
 // The generated soundtrack: it decodes and plays, it is the same on every run, its
-// loop joins without a click, and it is quiet exactly where the show is black.
+// loop joins without a click, and it is quiet exactly where the show is black. Its
+// score: in key with its chords, its bar lines on the picture's scene changes; its
+// sound: notes that start without a click, fades under the picture's, the loudness of
+// a released track with a shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -19,7 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "mix.h"
 #include "platform/platform.h"
+#include "score.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +167,8 @@ std::string compose(const std::string& options)
 }
 
 // Every voice plays within the first 40 s (bass from 17.5 s, drums from 26.25 s, the
-// lead from 35 s): an excerpt composed twice is the same bytes.
+// lead from 35 s; the hits only later, on the same synthesiser): an excerpt composed
+// twice is the same bytes.
 TEST(Music, AnExcerptIsTheSameBytesOnEveryRun)
 {
     const std::string first = compose("--seconds 40"), second = compose("--seconds 40");
@@ -201,15 +208,180 @@ TEST(Music, TheLoopJoinsWithoutAClick)
     EXPECT_LT(std::abs(left[ten_ms]), 100);     // the start
 }
 
+// The largest sample of either channel in a stretch, in full scale.
+double peak(double from_s, double to_s)
+{
+    const auto& s = decoded();
+    const size_t a = size_t(from_s * 44'100) * 2, b = std::min(s.size(), size_t(to_s * 44'100) * 2);
+    int largest = 0;
+    for (size_t i = a; i < b; ++i)
+        largest = std::max(largest, std::abs(int(s[i])));
+    return largest / 32768.0;
+}
+
 TEST(Music, QuietWhereTheShowIsBlackAndSoundingElsewhere)
 {
     const double average = rms(0, 400);
     ASSERT_GT(average, 0.05);
     for (auto [from, to] : {std::pair{105.1, 106.4}, {201.4, 205.9}, {278.9, 283.6}})
         EXPECT_LT(rms(from, to), average * 0.02) << from << " … " << to;
+    // Below −60 dBFS in each black, but for an MP3 frame (26 ms) at either end, over
+    // which the encoder spreads the sound beside it.
+    for (const Span& black : timeline_cues().blacks)
+        EXPECT_LT(peak(black.start + 0.026, black.end - 0.026), 0.001) << black.start << " … " << black.end;
     for (auto [from, to] : {std::pair{2.0, 15.0}, {30.0, 40.0}, {110.0, 120.0}, {210.0, 215.0}, {300.5, 310.0}, {370.0, 390.0}})
         EXPECT_GT(rms(from, to), average * 0.3) << from << " … " << to;
     EXPECT_LT(rms(399.5, 400.0), average * 0.1); // the final fade
+}
+
+const Score& score()
+{
+    static const Score s = compose_score(timeline_cues());
+    return s;
+}
+
+// A semitone (or a major seventh) apart, in any octaves.
+bool semitone_apart(int key, int pitch_class)
+{
+    const int interval = ((key - pitch_class) % 12 + 12) % 12;
+    return interval == 1 || interval == 11;
+}
+
+// Lead notes a semitone from a tone of a chord sounding with them: fewer than 5 %. A
+// passing tone is at most an eighth long and starts off the beat.
+TEST(Score, TheLeadIsInKeyWithTheChords)
+{
+    int lead = 0, clashes = 0;
+    for (const Note& n : score().notes) {
+        if (n.voice != Voice::lead)
+            continue;
+        ++lead;
+        bool clash = false;
+        for (const ChordSpan& c : score().chords)
+            if (c.start < n.end && n.start < c.end)
+                for (int pc : c.tones)
+                    clash = clash || semitone_apart(n.key, pc);
+        clashes += clash;
+        if (n.passing) {
+            const TimedSection* s = nullptr;
+            for (const TimedSection& t : score().sections)
+                if (n.start >= t.start - 1e-9)
+                    s = &t;
+            ASSERT_NE(s, nullptr);
+            const double beats = (n.start - s->start) / (s->bar_s() / 4);
+            EXPECT_GT(std::abs(beats - std::round(beats)), 0.2) << "a passing tone on the beat at " << n.start << " s";
+            EXPECT_LE(n.end - n.start, s->bar_s() / 8 + 1e-6) << "a long passing tone at " << n.start << " s";
+        }
+    }
+    ASSERT_GT(lead, 200);
+    EXPECT_LT(clashes * 100, lead * 5) << clashes << " of " << lead << " lead notes clash with their chords";
+}
+
+// Every scene change of the show falls on a bar line, within 10 ms, at a tempo
+// between 100 and 130 beats a minute (four beats a bar).
+TEST(Score, EverySceneChangeFallsOnABarLine)
+{
+    std::vector<double> bar_lines;
+    for (const TimedSection& s : score().sections) {
+        EXPECT_GE(60 / (s.bar_s() / 4), 100.0) << "at " << s.start << " s";
+        EXPECT_LE(60 / (s.bar_s() / 4), 130.0) << "at " << s.start << " s";
+        for (int bar = 0; bar <= s.bars; ++bar)
+            bar_lines.push_back(s.start + bar * s.bar_s());
+    }
+    const std::vector<double> changes = timeline_cues().scene_changes;
+    ASSERT_EQ(changes.size(), 26u);
+    for (double change : changes) {
+        double nearest = 1e9;
+        for (double line : bar_lines)
+            nearest = std::min(nearest, std::abs(line - change));
+        EXPECT_LT(nearest, 0.010) << "the scene change at " << change << " s is " << nearest * 1000
+                                  << " ms from a bar line";
+    }
+}
+
+// Where a note starts, the track has no one-sample jump more than 0.05 of full scale
+// larger than the sound's own largest one in the 20 ms after (the synthesiser starts
+// notes on its 64-frame blocks: up to 1.5 ms late). Every pitched voice and the kick;
+// not within 25 ms of a snare or hat, nor while a crash rings: their own sound is
+// noise with jumps as large as a click (which the encoder spreads a little ahead).
+TEST(Music, NotesStartWithoutAClick)
+{
+    const auto& s = decoded();
+    auto largest_step = [&](double from_s, double to_s) {
+        int largest = 0;
+        for (size_t i = size_t(from_s * 44'100); i < size_t(to_s * 44'100) && 2 * i + 3 < s.size(); ++i)
+            for (size_t c = 0; c < 2; ++c)
+                largest = std::max(largest, std::abs(s[2 * i + 2 + c] - s[2 * i + c]));
+        return largest / 32768.0;
+    };
+    const std::vector<float> gain = picture_gain(timeline_cues(), 400 * 44'100);
+    constexpr int kick = 36, crash = 49; // General MIDI percussion keys
+    std::vector<Span> noisy;
+    std::vector<double> onsets;
+    for (const Note& n : score().notes)
+        if (n.voice == Voice::drums && n.key != kick)
+            noisy.push_back({n.start - 0.025, n.key == crash ? n.end : n.start + 0.025});
+    auto near_noise = [&](double t) {
+        return std::any_of(noisy.begin(), noisy.end(), [t](const Span& s) { return s.start < t && t < s.end; });
+    };
+    for (const Note& n : score().notes)
+        if (n.start > 0.1 && n.start < 399 && gain[size_t(n.start * 44'100)] > 0.5 && !near_noise(n.start))
+            onsets.push_back(n.start);
+    onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+    ASSERT_GT(onsets.size(), 500u);
+    std::vector<double> excess;
+    std::string clicks;
+    for (double t : onsets) {
+        excess.push_back(largest_step(t - 0.001, t + 0.003) - largest_step(t + 0.003, t + 0.020));
+        if (excess.back() > 0.05)
+            clicks += " " + std::to_string(t);
+    }
+    std::sort(excess.begin(), excess.end());
+    EXPECT_EQ(clicks, "") << "of " << onsets.size() << " onsets; the largest jump beyond the sound's own "
+                          << excess.back() << ", the median " << excess[excess.size() / 2];
+}
+
+// Under each slow fade of the picture to black the music fades too: in the last
+// 0.3 s before the picture is black (or cuts to black) it is at most 1.5 times the
+// picture's brightness there, against the second before the fade.
+TEST(Music, FadesUnderThePicturesFades)
+{
+    const Cues cues = timeline_cues();
+    ASSERT_GE(cues.fades.size(), 5u);
+    for (const Fade& f : cues.fades) {
+        if (f.in)
+            continue;
+        double end = f.last;
+        for (const Span& black : cues.blacks)
+            if (black.start > f.first && black.start < end)
+                end = black.start;
+        for (double change : cues.scene_changes)
+            if (change > f.first && change < end)
+                end = change;
+        const double brightness = 1 - (end - 0.3 - f.origin) / f.duration;
+        const double before = rms(f.first - 1, f.first), under = rms(end - 0.3, end);
+        EXPECT_LT(under, before * brightness * 1.5)
+            << "the fade from " << f.first << " s: " << 20 * std::log10(under / before) << " dB at its end, the picture at "
+            << 20 * std::log10(brightness) << " dB";
+    }
+}
+
+// The loudness of a released track (−14 LUFS ± 1 integrated, true peak at most −1
+// dBTP), with a shape: quiet openings and breaks against the climaxes, a loudness
+// range of at least 10 LU.
+TEST(Music, LoudnessOfAReleasedTrackWithAShape)
+{
+    const std::string report =
+        output_of("ffmpeg -nostats -i " + music.string() + " -af ebur128=peak=true -f null - 2>&1");
+    auto figure = [&](const std::string& label) {
+        const auto at = report.rfind(label);
+        return at == std::string::npos ? NAN : std::atof(report.c_str() + at + label.size());
+    };
+    const double integrated = figure("I:"), range = figure("LRA:"), true_peak = figure("Peak:");
+    const std::string summary = report.substr(std::min(report.size(), report.rfind("Summary")));
+    EXPECT_NEAR(integrated, -14.0, 1.0) << summary;
+    EXPECT_LE(true_peak, -1.0) << summary;
+    EXPECT_GE(range, 10.0) << summary;
 }
 
 } // namespace

@@ -90,6 +90,21 @@ constexpr FadeEntry fade_rows[] = {
 };
 static_assert(std::size(fade_rows) == 16);
 
+constexpr uint32_t glitch_starts[] = {
+    233'500, 239'000, 244'500, 250'000, 256'000, 261'000, 267'000, 272'500, 283'500, 289'000,
+    295'000, 306'000, 311'500, 317'000, 348'500, 351'000, 355'500, 361'500, 367'500,
+};
+static_assert(std::size(glitch_starts) == 19, "nineteen bursts of glitch lines");
+// Bursts never meet, so at most one runs at any show time.
+constexpr bool bursts_apart()
+{
+    for (size_t k = 1; k < std::size(glitch_starts); ++k)
+        if (glitch_starts[k] < glitch_starts[k - 1] + glitch_burst_ms)
+            return false;
+    return true;
+}
+static_assert(bursts_apart());
+
 // The edge overlay is absent from 88 000 to 105 000 ms, both included.
 constexpr uint32_t edge_overlay_gap_first = 88'000;
 constexpr uint32_t edge_overlay_gap_last = 105'000;
@@ -98,6 +113,7 @@ constexpr uint32_t edge_overlay_gap_last = 105'000;
 
 const std::span<const ScheduleEntry> scene_schedule{schedule_rows};
 const std::span<const FadeEntry> fade_schedule{fade_rows};
+const std::span<const uint32_t> glitch_line_starts{glitch_starts};
 
 bool in_window(uint32_t first, uint32_t last, uint32_t show_ms)
 {

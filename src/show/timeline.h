@@ -1,5 +1,6 @@
 // The show's timeline: which scene runs at each millisecond, the crossfades between
-// scenes, the fades to black and the window of the edge overlay.
+// scenes, the fades to black, the glitch bursts and the window of the edge overlay.
+// The soundtrack's composer reads the same tables.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,9 @@ struct FadeEntry {
 // Both tables in the order the frame driver tests them.
 extern const std::span<const ScheduleEntry> scene_schedule;
 extern const std::span<const FadeEntry> fade_schedule;
+// Show times at which an 800 ms burst of glitch lines starts, in order.
+extern const std::span<const uint32_t> glitch_line_starts;
+constexpr uint32_t glitch_burst_ms = 800;
 
 // After this show_ms the show closes itself.
 constexpr uint32_t show_end_ms = 400'000;

@@ -11,6 +11,7 @@
 #include "assets/texture_registry.h"
 #include "render/camera.h"
 #include "render/screen_strips.h"
+#include "show/timeline.h"
 #include "state/frame_state.h"
 #include "state/random_fields.h"
 
@@ -35,22 +36,6 @@ constexpr ShakeWindow shake_windows[] = {
 };
 static_assert(std::size(shake_windows) == 4, "the shake factor swings in four windows");
 
-// Show times at which an 800 ms burst of glitch lines starts.
-constexpr uint32_t glitch_line_starts[] = {
-    233'500, 239'000, 244'500, 250'000, 256'000, 261'000, 267'000, 272'500, 283'500, 289'000,
-    295'000, 306'000, 311'500, 317'000, 348'500, 351'000, 355'500, 361'500, 367'500,
-};
-static_assert(std::size(glitch_line_starts) == 19, "nineteen bursts of glitch lines");
-constexpr uint32_t glitch_burst_ms = 800;
-// Bursts never meet, so at most one runs at any show time.
-constexpr bool bursts_apart()
-{
-    for (size_t k = 1; k < std::size(glitch_line_starts); ++k)
-        if (glitch_line_starts[k] < glitch_line_starts[k - 1] + glitch_burst_ms)
-            return false;
-    return true;
-}
-static_assert(bursts_apart());
 constexpr int glitch_opaque_ms = 600;     // then the lines fade in again from nearly clear
 constexpr float glitch_fade_step = 0.005f; // opacity a millisecond after the opaque part
 constexpr float glitch_slide = 0.0004f;    // units a millisecond

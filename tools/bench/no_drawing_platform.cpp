@@ -1,7 +1,7 @@
-// The platform for a program that reads the show's schedule and never draws
-// (halvekin-frame-times): the schedule names the scenes' functions, which bring in
-// the calls below, but none is ever made. Linked in place of a backend, so that the
-// program does not embed the show's 24 MB of content.
+// The platform for a program that reads the show's tables and never draws
+// (halvekin-frame-times, halvekin-compose-music): the schedule names the scenes'
+// functions, which bring in the calls below, but none is ever made. Linked in place
+// of a backend, so that the program does not embed the show's 24 MB of content.
 #include "platform/platform.h"
 
 void* platform_gl_proc(const char*)
