@@ -52,8 +52,10 @@ constexpr Ripple water_ripples[] = {
 
 // One frame of the looping caustics: the light of a rippled surface focused on a
 // floor, as soft filaments. focus scales the refraction (1 would just fold the
-// light at the surface's sharpest curvature); the density maps to light through a
-// soft shoulder, so crossings are brighter yet rarely flat white.
+// light at the surface's sharpest curvature). The filaments are splatted 1.5 px
+// wide, so that where a scene magnifies a frame some 25 times under bilinear
+// filtering they stay round ridges rather than squares. The density maps to light
+// through a soft shoulder, so crossings are brighter yet rarely flat white.
 void caustic(Canvas& c, int frame, int frames, Color light, float focus)
 {
     const float time = float(frame) / float(frames);
@@ -61,7 +63,7 @@ void caustic(Canvas& c, int frame, int frames, Color light, float focus)
     for (const Ripple& r : water_ripples)
         curvature += r.amplitude * 4 * pi * pi * float(r.ku * r.ku + r.kv * r.kv);
     const float strength = focus / curvature;
-    const std::vector<float> density = focused_light(c.width, c.height, 5 * c.width, 1.0f, [&](float u, float v) {
+    const std::vector<float> density = focused_light(c.width, c.height, 5 * c.width, 1.5f, [&](float u, float v) {
         float du = 0, dv = 0;
         for (const Ripple& r : water_ripples) {
             const float slope = r.amplitude * 2 * pi *
@@ -72,7 +74,7 @@ void caustic(Canvas& c, int frame, int frames, Color light, float focus)
         return Offset{-strength * du, -strength * dv};
     });
     for (size_t i = 0; i < c.pixels.size(); ++i) {
-        const float l = 1 - std::exp(-0.4f * std::pow(std::max(0.0f, density[i] - 0.45f), 1.4f));
+        const float l = 1 - std::exp(-0.54f * std::pow(std::max(0.0f, density[i] - 0.45f), 1.4f));
         c.pixels[i] = Color{0.01f, 0.03f, 0.06f} + light * l;
     }
 }
@@ -131,7 +133,9 @@ void cloud_sprite(Canvas& c, int)
     paint(c, [](float u, float v) { return cloud_color(u, v, 77, rgb255(0, 0, 0), rgb255(255, 255, 255)); });
 }
 
-void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(200, 225, 245), 2.8f); }
+// Sea-blue light: bluer than white, so it reads as under water and adds less
+// luma where scenes lay it over bright pictures.
+void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(160, 215, 255), 2.8f); }
 
 // Open water seen from above: long swells broken by chop, deep blue in the
 // troughs, green-blue on the faces, and the sun's glints on the crests.
