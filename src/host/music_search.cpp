@@ -18,9 +18,10 @@ std::vector<std::string> music_places()
     if (!ec) {
         places.push_back((program.parent_path() / "music.mp3").string());
         places.push_back((program.parent_path() / "../share/halvekin/music.mp3").lexically_normal().string());
-        // A tool in a build tree's tools/ finds the tree's music, one level up.
+        // A tool in a build tree's tools/ finds the tree's music, one level up (the
+        // tests, in its tests/, do not: they choose their music themselves).
         const fs::path tree = program.parent_path().parent_path();
-        if (fs::is_regular_file(tree / "CMakeCache.txt", ec))
+        if (program.parent_path().filename() == "tools" && fs::is_regular_file(tree / "CMakeCache.txt", ec))
             places.push_back((tree / "music.mp3").string());
     }
     return places;
