@@ -75,14 +75,14 @@ lose_display() {
 
 # 1. The viewer playing: its frames presented one after another, then no display.
 step="the viewer playing"
-start_virtual_display 1280x1024x24
+start_virtual_display 1280x1024x24 -noreset
 start '^halvekin-view \|' "$view" --mute --start 50000
 wait_until 30 "the viewer to play past 50000 ms" title_past 50000
 lose_display halvekin-view
 
 # 2. The same in a window of another width: the swap uploads other row lengths.
 step="the viewer playing in a 1000 x 700 window"
-start_virtual_display 1280x1024x24
+start_virtual_display 1280x1024x24 -noreset
 start '^halvekin-view \|' "$view" --mute --start 50000
 xdo windowsize "$window" 1000 700 || fail "xdotool could not resize the window"
 wait_until 30 "the viewer to play past 50000 ms" title_past 50000
@@ -94,7 +94,7 @@ lose_display halvekin-view
 #    thread's voluntary switches over 2 s, under a bound of 25 a second that a
 #    polling loop stays above even on shared processors.
 step="the viewer paused"
-start_virtual_display 1280x1024x24
+start_virtual_display 1280x1024x24 -noreset
 start '^halvekin-view \|' "$view" --mute --start 50000 --paused
 wait_until 10 "the paused title" title_matches "halvekin-view | 50000 ms | paused"
 switches() { sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$program_pid/task/$program_pid/status"; }
@@ -108,7 +108,7 @@ lose_display halvekin-view
 
 # 4. The show playing (on a screen of its own size: no mode switch to report).
 step="the show playing"
-start_virtual_display 800x600x24
+start_virtual_display 800x600x24 -noreset
 start '^halvekin engine$' "$show"
 wait_until 60 "the show's title to count frames" title_is_frame_count
 lose_display halvekin
@@ -116,7 +116,7 @@ lose_display halvekin
 # 5. End and Home in one go: the end pauses the viewer at once, so Home finds it
 #    paused.
 step="End and Home typed in one go"
-start_virtual_display 1280x1024x24
+start_virtual_display 1280x1024x24 -noreset
 start '^halvekin-view \|' "$view" --mute --start 50000
 focus_window
 xdo key --clearmodifiers End Home || fail "xdotool could not type End Home"

@@ -89,7 +89,10 @@ run_bounded() {
 # start_virtual_display SCREEN [XVFB OPTION ...] starts Xvfb on a free display
 # number with one screen of SCREEN (800x600x24, say), exports DISPLAY and keeps the
 # server's pid in xvfb_pid, for stop_virtual_display to end it (first the one it
-# started before, if any).
+# started before, if any). By default Xvfb resets itself when its last client
+# closes, and a client connecting during the reset is refused: the check below is
+# such a last client, so a script that starts its program right after passes
+# -noreset (the wine test, which restarts its desktops, is left as it was).
 start_virtual_display() {
     xvfb_screen=$1
     shift

@@ -48,7 +48,7 @@ expect_no_display env -u WAYLAND_DISPLAY DISPLAY=:99999 XDG_RUNTIME_DIR="$workdi
 expect_no_display env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME_DIR="$workdir"
 
 # An 800 x 600 screen of 24 bits: the show needs no mode switch, pixels stay exact.
-start_virtual_display 800x600x24
+start_virtual_display 800x600x24 -noreset
 runs=0
 play_and_end_with() {
     keys=$1

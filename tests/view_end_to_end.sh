@@ -36,7 +36,7 @@ script_bound 420
 program_logs="$workdir/view.out $workdir/view.err"
 
 # A screen larger than the window, so that the window can grow.
-start_virtual_display 1280x1024x24
+start_virtual_display 1280x1024x24 -noreset
 SDL_AUDIODRIVER=dummy
 export SDL_AUDIODRIVER
 
