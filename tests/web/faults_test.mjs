@@ -93,7 +93,9 @@ await runChecks([
         (page) => expectMessage(page, /halvekin\.data.*incomplete/))],
       [`halvekin.data of the right size with bytes changed, from ${server}: the page says it is damaged`,
         () => withSite({encoded, damage: (dir) => replaceWith(dir, 'halvekin.data', changed)},
-          (page) => expectMessage(page, /halvekin\.data.*damaged/))],
+          // Inflated by the browser, changed bytes can come out longer than this
+          // build's data, which the page can tell only from its size.
+          (page) => expectMessage(page, encoded ? /halvekin\.data.*(damaged|another build)/ : /halvekin\.data.*damaged/))],
     ];
   }),
   ['halvekin.data inflated by the browser, without a digest, its bytes past the show\'s readers: the page says it ' +
