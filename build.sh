@@ -86,7 +86,7 @@ install_missing $packages
 # viewer on a virtual display, whose code the GL and host tests run already, and
 # the show timed there through a preloaded library (AddressSanitizer must come
 # first among a program's libraries and refuses to start after one); and the
-# test that runs halvekin-archive under a 1 GB address-space limit (ulimit -v), in
+# tests that run halvekin-archive and the join under an address-space limit (ulimit -v), in
 # which AddressSanitizer cannot reserve its shadow memory.
 run_sanitized_tests() (
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
@@ -95,7 +95,7 @@ run_sanitized_tests() (
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
     cmake --build build-sanitize --parallel "$jobs"
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -LE '^(display|package|engines)$' \
-        -E '^(custom_content_directory|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)$'
+        -E '^(custom_content_directory|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading|Join.PartsThatDoNotBelongTogetherAreRefusedWithOneLineAndNothingWritten)$'
 )
 
 # Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the
