@@ -198,7 +198,7 @@ struct Case {
 constexpr Case cases[] = {
     {"PYRITE.BMP", Rule::no_grid},      {"AZURITE.BMP", Rule::no_grid},      {"BLUEMIN.BMP", Rule::no_grid},
     {"AMETH.BMP", Rule::no_grid},       {"CLOUDS.BMP", Rule::no_grid},       {"FURTEX.BMP", Rule::no_grid},
-    {"LEAFTEX.BMP", Rule::no_grid},     {"ASTER.BMP", Rule::no_grid},
+    {"LEAFTEX.BMP", Rule::no_grid},     {"ASTER.BMP", Rule::no_grid},        {"SEA.BMP", Rule::no_grid},
     {"CLOUDS.BMP", Rule::dark_border},  {"SPARKS.BMP", Rule::dark_border},   {"BLUEMIN.BMP", Rule::dark_border},
     {"CAUST00.BMP", Rule::seamless},    {"CAUST17.BMP", Rule::seamless},     {"FURTEX.BMP", Rule::seamless},
     {"TREETEX.BMP", Rule::seamless},    {"GEOMTEX1.BMP", Rule::seamless},    {"LEAFTEX.BMP", Rule::seamless},

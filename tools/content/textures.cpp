@@ -137,22 +137,41 @@ void cloud_sprite(Canvas& c, int)
 // luma where scenes lay it over bright pictures.
 void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(160, 215, 255), 2.8f); }
 
-// Open water seen from above: long swells broken by chop, deep blue in the
-// troughs, green-blue on the faces, and the sun's glints on the crests.
+// Open water seen from above: a spectrum of wind waves, each with an integer
+// wave vector (whole cycles across the picture, so the sea tiles), spread round
+// the wind's direction, the longer ones stronger; crests sharper than troughs,
+// deep blue in the troughs, green-blue on the faces, the sun's glints on the
+// crests.
+constexpr int sea_wave_count = 48;
+constexpr uint32_t sea_seed = 31;
+
+float sea_height(float u, float v)
+{
+    const Point w = warp(u, v, 0.05f, 3, sea_seed + 1);
+    float h = 0, total = 0;
+    for (int i = 0; i < sea_wave_count; ++i) {
+        const uint32_t k = uint32_t(i);
+        const float cycles = 3 * std::pow(9.0f, float(i) / sea_wave_count) * (0.9f + 0.2f * hash01(k, 1, 0, sea_seed));
+        const float heading = pi / 2 + 1.3f * (hash01(k, 2, 0, sea_seed) - 0.5f); // the wind blows down the picture
+        const float ku = std::round(cycles * std::cos(heading)), kv = std::round(cycles * std::sin(heading));
+        const float amplitude = std::pow(cycles, -1.3f);
+        const float crest = 0.5f + 0.5f * std::cos(2 * pi * (ku * w.u + kv * w.v + hash01(k, 3, 0, sea_seed)));
+        h += amplitude * crest * crest;
+        total += amplitude;
+    }
+    return h / total;
+}
+
 void sea(Canvas& c, int)
 {
-    const HeightMap waves = height_map(c.width, c.height, [](float u, float v) {
-        const Point w = warp(u, v, 0.25f, 2, 32);
-        const float swell = 0.5f + 0.5f * std::sin(2 * pi * (5 * w.v + w.u));
-        return 0.6f * swell * swell + 0.4f * fbm(w.u, w.v, 8, 4, 31);
-    });
+    const HeightMap waves = height_map(c.width, c.height, sea_height);
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const Lit lit = bump_light(waves, x, y, 0.025f, 60);
+        const Lit lit = bump_light(waves, x, y, 0.1f, 70);
         const float h = waves.at(x, y);
-        const Color water = ramp({{0, rgb255(2, 16, 44)}, {0.5f, rgb255(8, 60, 110)}, {0.8f, rgb255(30, 120, 160)},
-                                  {1, rgb255(120, 200, 220)}},
-                                 clamp01(0.55f * lit.diffuse + 0.45f * h + 0.1f * (fbm(u, v, 3, 4, 33) - 0.5f)));
-        return water + rgb255(230, 245, 255) * (0.8f * lit.specular);
+        const Color water = ramp({{0, rgb255(2, 16, 46)}, {0.45f, rgb255(10, 66, 120)}, {0.75f, rgb255(28, 126, 168)},
+                                  {1, rgb255(120, 200, 222)}},
+                                 clamp01(0.9f * lit.diffuse + 0.6f * h - 0.35f + 0.15f * (fbm(u, v, 3, 4, 33) - 0.5f)));
+        return water + rgb255(230, 245, 255) * (0.9f * lit.specular);
     });
 }
 
@@ -443,87 +462,116 @@ void azurite(Canvas& c, int)
     });
 }
 
-// Pyrite: interpenetrating cubes of varied size and turn on a dark matrix, each
-// seen from above as a striated top face with bevelled edges; where several
-// overlap the highest shows. Mostly dark, with brass where a face catches the
-// light: the rippling sea adds the whole picture over its water, the other scenes
-// add caustic light over it.
+// Pyrite: interpenetrating cubes of varied size, each turned its own way in
+// space and seen from above, so that it shows two or three faces, on a dark
+// matrix; where cubes overlap the nearer shows. Mostly dark bronze, with brass
+// where a face turns to the light: the rippling sea adds the whole picture over
+// its water, the other scenes add caustic light over it.
 struct CrystalLayer {
     int across;               // cells across the picture, one cube a cell
     float smallest, largest;  // half the cube's side, in cells
-    float lift;               // height of the layer's tops
+    float lift;               // height of the layer's cube centres, in cells
     uint32_t seed;
 };
 constexpr CrystalLayer pyrite_layers[] = {
-    {6, 0.30f, 0.62f, 0.6f, 710}, {11, 0.28f, 0.55f, 0.3f, 711}, {21, 0.25f, 0.5f, 0.0f, 712}};
+    {7, 0.26f, 0.46f, 0.9f, 710}, {12, 0.24f, 0.42f, 0.5f, 711}, {22, 0.22f, 0.40f, 0.0f, 712}};
+
+struct Vec3 {
+    float x, y, z;
+};
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The axes of a cube turned by yaw, pitch and roll (radians), in the picture's
+// frame: x along u, y along v, z towards the viewer.
+struct Axes {
+    Vec3 axis[3];
+};
+Axes turned_axes(float yaw, float pitch, float roll)
+{
+    const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+    const float cr = std::cos(roll), sr = std::sin(roll);
+    return {{Vec3{cy * cp, sy * cp, -sp}, Vec3{cy * sp * sr - sy * cr, sy * sp * sr + cy * cr, cp * sr},
+             Vec3{cy * sp * cr + sy * sr, sy * sp * cr - cy * sr, cp * cr}}};
+}
 
 struct Surface {
-    float height, slope_u, slope_v; // slopes in height per unit of the picture
-    float tone;                     // the face's own shade, 0 … 1
+    float depth;  // towards the viewer, in units of the picture; below zero: nothing
+    Vec3 normal;  // of the face seen
+    float tone;   // the face's own shade, 0 … 1
+    float edge;   // 0 inside the face, 1 on its rim
+    float sheen;  // a soft band of reflected light across the face, 0 … 1
 };
 
-// The highest cube of one layer over (u, v), or nothing (height below zero).
+// The nearest face of the cubes of one layer over (u, v).
 Surface crystal_at(float u, float v, const CrystalLayer& layer)
 {
     const float n = float(layer.across);
     const float x = u * n, y = v * n;
     const int cx = int(std::floor(x)), cy = int(std::floor(y));
-    Surface best{-1, 0, 0, 0};
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-            const uint32_t wx = uint32_t((cx + i + layer.across) % layer.across);
-            const uint32_t wy = uint32_t((cy + j + layer.across) % layer.across);
-            const float px = float(cx + i) + 0.5f + 0.8f * (hash01(wx, wy, 1, layer.seed) - 0.5f);
-            const float py = float(cy + j) + 0.5f + 0.8f * (hash01(wx, wy, 2, layer.seed) - 0.5f);
-            const float half = layer.smallest + (layer.largest - layer.smallest) * hash01(wx, wy, 3, layer.seed);
-            const float turn = 0.5f * pi * hash01(wx, wy, 4, layer.seed);
-            const float cs = std::cos(turn), sn = std::sin(turn);
-            const float a = ((x - px) * cs + (y - py) * sn) / half, b = (-(x - px) * sn + (y - py) * cs) / half;
-            const float d = std::max(std::abs(a), std::abs(b));
-            if (d >= 1)
-                continue;
-            constexpr float bevel = 0.16f; // share of the half side
-            const float top = layer.lift + 0.4f * half + 0.15f * hash01(wx, wy, 5, layer.seed);
-            const float drop = smoothstep(1 - bevel, 1.0f, d);
-            const float height = top - 0.5f * half * drop;
-            if (height <= best.height)
-                continue;
-            // Slopes along the cube's own axes, height per cell: a slight tilt of
-            // the whole face, fine striations across it, and the bevel falling away.
-            const float t = clamp01((d - (1 - bevel)) / bevel);
-            const float fall = 0.5f * 6 * t * (1 - t) / bevel;
-            const bool across_a = std::abs(a) >= std::abs(b);
-            const float striation = t > 0 ? 0.0f : 0.0005f * 2 * pi * 11 * std::cos(2 * pi * 11 * b) / half;
-            float sa = 0.5f * (hash01(wx, wy, 6, layer.seed) - 0.5f);
-            float sb = 0.5f * (hash01(wx, wy, 7, layer.seed) - 0.5f) + striation;
-            (across_a ? sa : sb) -= fall * (across_a ? (a > 0 ? 1.0f : -1.0f) : (b > 0 ? 1.0f : -1.0f));
-            best = {height, sa * cs - sb * sn, sa * sn + sb * cs, hash01(wx, wy, 8, layer.seed)};
+    Surface best{-1, {0, 0, 1}, 0, 0, 0};
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+            const uint32_t wx = uint32_t((cx + i + 2 * layer.across) % layer.across);
+            const uint32_t wy = uint32_t((cy + j + 2 * layer.across) % layer.across);
+            const auto random = [&](uint32_t k) { return hash01(wx, wy, k, layer.seed); };
+            const Vec3 centre{float(cx + i) + 0.5f + 0.9f * (random(1) - 0.5f),
+                              float(cy + j) + 0.5f + 0.9f * (random(2) - 0.5f), layer.lift + 0.3f * random(5)};
+            const float half = layer.smallest + (layer.largest - layer.smallest) * random(3);
+            const Axes axes = turned_axes(2 * pi * random(4), 0.25f + 0.7f * random(6), 0.2f + 0.7f * random(7));
+            for (int f = 0; f < 3; ++f) {
+                // The face whose normal is axis f, on the side turned to the viewer,
+                // spanned by the other two axes.
+                const Vec3 along = axes.axis[f];
+                const Vec3 normal = along.z >= 0 ? along : Vec3{-along.x, -along.y, -along.z};
+                const Vec3 a = axes.axis[(f + 1) % 3], b = axes.axis[(f + 2) % 3];
+                const float px = x - (centre.x + half * normal.x), py = y - (centre.y + half * normal.y);
+                const float det = a.x * b.y - a.y * b.x;
+                if (std::abs(det) < 1e-4f)
+                    continue;
+                const float alpha = (px * b.y - py * b.x) / det / half, beta = (a.x * py - a.y * px) / det / half;
+                if (std::abs(alpha) > 1 || std::abs(beta) > 1)
+                    continue;
+                const float depth = (centre.z + half * (normal.z + alpha * a.z + beta * b.z)) / n;
+                if (depth <= best.depth)
+                    continue;
+                const float grain = value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + wy * 97 + wx * 13 + uint32_t(f));
+                const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
+                const float band = std::cos(2 * pi * random(11 + uint32_t(f))) * alpha +
+                                   std::sin(2 * pi * random(11 + uint32_t(f))) * beta - (2 * random(14 + uint32_t(f)) - 1);
+                best = {depth, normal, 0.6f * random(8 + uint32_t(f)) + 0.4f * grain, rim, std::exp(-band * band * 6)};
+            }
         }
     return best;
 }
 
 void pyrite(Canvas& c, int)
 {
-    paint(c, [](float u, float v) {
-        Surface top{-1, 0, 0, 0};
+    constexpr Vec3 light{-0.45f, -0.55f, 0.70f}; // from the upper left, high; v grows downwards
+    const Vec3 half_way = [&] {
+        const float l = std::sqrt(light.x * light.x + light.y * light.y + (light.z + 1) * (light.z + 1));
+        return Vec3{light.x / l, light.y / l, (light.z + 1) / l};
+    }();
+    paint(c, [&](float u, float v) {
+        Surface top{-1, {0, 0, 1}, 0, 0, 0};
         for (const CrystalLayer& layer : pyrite_layers) {
             const Surface s = crystal_at(u, v, layer);
-            if (s.height > top.height)
+            if (s.depth > top.depth)
                 top = s;
         }
-        if (top.height < 0) { // the dark matrix between the crystals
+        if (top.depth < 0) { // the dark matrix between the crystals
             const float n = fbm(u, v, 16, 4, 720);
-            return rgb255(26, 20, 12) * (0.5f + n);
+            return rgb255(20, 16, 10) * (0.5f + n);
         }
-        const Lit lit = bump_light(top.slope_u, top.slope_v, 24);
-        const float depth = 0.45f + 0.55f * clamp01(top.height / 0.9f);
-        // Faces in shadow are dark bronze; only those turned to the light, and
-        // the bevels facing it, catch it as brass.
-        const float catch_light = smoothstep(0.82f, 0.97f, lit.diffuse);
-        const Color brass = ramp({{0, rgb255(6, 5, 2)}, {0.15f, rgb255(30, 24, 10)}, {0.6f, rgb255(80, 64, 28)},
-                                  {1, rgb255(160, 138, 80)}},
-                                 clamp01(0.15f * (0.3f + 0.7f * top.tone) + 0.85f * catch_light));
-        return brass * depth + rgb255(255, 236, 170) * (std::pow(lit.specular, 3.0f) * depth);
+        const float diffuse = std::max(0.0f, dot(top.normal, light));
+        const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 40.0f);
+        const float depth = 0.55f + 0.45f * clamp01(top.depth / 0.25f);
+        // Metal: dark where it mirrors the dark, brass in the band of light a
+        // face turned to the light reflects, pale gold in its glint.
+        const float lit = diffuse * diffuse * (0.35f + 0.3f * top.tone + 0.5f * top.sheen);
+        const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.3f, rgb255(34, 26, 9)}, {0.7f, rgb255(96, 74, 26)},
+                                  {1, rgb255(176, 140, 56)}},
+                                 clamp01(lit));
+        return (brass * (1 - 0.5f * top.edge) + rgb255(255, 236, 170) * (0.8f * specular * top.sheen)) * depth;
     });
 }
 
