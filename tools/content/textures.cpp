@@ -612,21 +612,24 @@ void amethyst(Canvas& c, int)
     });
 }
 
-// The circle-stars floor, drawn additively as one square under the ring: fine dark
-// blue crystal grains with sparse glints, fading to black towards its borders.
+// The circle-stars floor, drawn additively as one square under the ring: a dark
+// blue stone of fine mottled grain crossed by thin azure veins, with sparse
+// glints, fading to black towards its borders. No facets: magnified under the
+// ring, any cell outline would read as tiles.
 void blue_mineral(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
-        const Cells k = irregular_cells(u, v, 48, 750);
-        const float facet = hash01(k.id, 3, 5, 750);
-        const float seam = smoothstep(0.0f, 0.1f, k.f2 - k.f1);
+        const float grain = fbm(u, v, 64, 3, 750);
         const float cloud = fbm(u, v, 4, 5, 752);
-        const float glint = std::pow(hash01(k.id, 4, 5, 750), 40.0f) * smoothstep(0.5f, 0.0f, k.f1);
-        const Color grain = ramp({{0, rgb255(1, 6, 18)}, {0.6f, rgb255(8, 44, 96)}, {1, rgb255(40, 120, 190)}},
-                                 clamp01(0.6f * cloud + 0.5f * facet * seam - 0.1f));
+        const Point w = warp(u, v, 0.3f, 2, 754);
+        const float vein = std::pow(1 - std::abs(2 * fbm(w.u, w.v, 3, 5, 755) - 1), 12.0f);
+        const Cells k = cells(u, v, 128, 753, 0, 0, 1);
+        const float glint = std::pow(hash01(k.id, 4, 5, 753), 30.0f) * smoothstep(0.4f, 0.0f, k.f1);
+        const Color stone = ramp({{0, rgb255(1, 4, 14)}, {0.55f, rgb255(6, 30, 74)}, {1, rgb255(28, 90, 160)}},
+                                 clamp01(0.75f * cloud + 0.45f * grain - 0.25f));
         const float r = std::hypot(u - 0.5f, v - 0.5f);
         const float fade = border_fade(u, v, 0.15f) * smoothstep(0.52f, 0.25f, r);
-        return (grain + rgb255(180, 220, 255) * glint) * fade;
+        return (stone + rgb255(60, 150, 230) * (0.5f * vein) + rgb255(180, 220, 255) * glint) * fade;
     });
 }
 
