@@ -118,11 +118,12 @@ void clouds(Canvas& c, int)
     // so a sheet never shows its square. Stacked additively (up to 18 sheets in the
     // spin, the sheets of the tunnels) only crossing wisps approach white; at half
     // brightness behind the liquid sculpture they still read grey-blue on black.
+    // Thinner at the very centre, where every sheet of the spin overlaps.
     paint(c, [](float u, float v) {
         const Point w = warp(u, v, 0.35f, 3, 23);
         const float n = fbm(w.u, w.v, 4, 6, 21);
         const float r = std::hypot(u - 0.5f, v - 0.5f);
-        const float fade = border_fade(u, v, 0.22f) * smoothstep(0.56f, 0.2f, r);
+        const float fade = border_fade(u, v, 0.22f) * smoothstep(0.56f, 0.2f, r) * (0.45f + 0.55f * smoothstep(0.0f, 0.22f, r));
         const float wisp = std::pow(smoothstep(0.36f, 0.84f, n), 1.6f) * fade;
         return mix(rgb255(1, 2, 7) * fade, rgb255(128, 142, 190), wisp);
     });
