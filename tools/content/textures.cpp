@@ -442,24 +442,46 @@ float nodules(float u, float v, int across, uint32_t seed)
     return std::max(dome_big, dome_small) * smoothstep(0.0f, 0.12f, big.f2 - big.f1 + 0.06f);
 }
 
-// Azurite: clustered deep-blue nodules with a velvet sheen, dark crevices with a
-// little malachite green between them.
+// Azurite: botryoidal clusters, round nodules covered in smaller ones, which
+// carry smaller ones still; height in picture units (a nodule as high as half
+// its width), 0 in the gaps between the largest.
+struct NoduleSize {
+    int across;   // nodules across the picture
+    float weight; // share of its height it adds
+};
+constexpr NoduleSize azurite_sizes[] = {{8, 1.0f}, {19, 0.7f}, {43, 0.5f}};
+
+float botryoidal(float u, float v, uint32_t seed)
+{
+    float height = 0;
+    for (const NoduleSize& size : azurite_sizes) {
+        const uint32_t s = seed + uint32_t(size.across);
+        const Cells k = irregular_cells(u, v, size.across, s);
+        const float radius = 0.4f + 0.3f * hash01(k.id, 1, 0, s); // in cells
+        const float dome = std::sqrt(std::max(0.0f, 1 - k.f1 * k.f1 / (radius * radius)));
+        height += size.weight * dome * radius / float(2 * size.across);
+    }
+    return height;
+}
+
+// Deep-blue nodules with a velvet sheen and fine crystal sparkle, dark blue-black
+// crevices with a little malachite green in places.
 void azurite(Canvas& c, int)
 {
-    const HeightMap height = height_map(c.width, c.height, [](float u, float v) { return nodules(u, v, 9, 700); });
+    const HeightMap height = height_map(c.width, c.height, [](float u, float v) { return botryoidal(u, v, 700); });
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const float h = height.at(x, y);
-        const Lit lit = bump_light(height, x, y, 0.02f, 14);
-        const float tone = hash01(irregular_cells(u, v, 9, 700).id, 1, 0, 700);
+        const float h = height.at(x, y) * 2 * float(azurite_sizes[0].across) / 0.7f; // 0 … about 1
+        const Lit lit = bump_light(height, x, y, 1.2f, 14);
         const Cells crystals = cells(u, v, 96, 703);
         const float sparkle = std::pow(hash01(crystals.id, 2, 0, 703), 24.0f) * smoothstep(0.4f, 0.0f, crystals.f1);
-        const float shade = clamp01((lit.diffuse - 0.35f) / 0.65f) * (0.6f + 0.5f * tone) * (0.8f + 0.4f * fbm(u, v, 32, 3, 701));
+        const float shade = clamp01((lit.diffuse - 0.3f) / 0.7f) * (0.8f + 0.4f * fbm(u, v, 32, 3, 701));
         const Color blue = ramp({{0, rgb255(1, 3, 18)}, {0.5f, rgb255(8, 24, 96)}, {0.85f, rgb255(22, 60, 176)},
                                  {1, rgb255(80, 130, 235)}},
                                 shade);
-        const Color crevice = mix(rgb255(2, 5, 14), rgb255(12, 60, 40), fbm(u, v, 6, 3, 702));
-        return mix(crevice, blue, smoothstep(0.0f, 0.25f, h)) +
-               rgb255(150, 190, 255) * (0.35f * lit.specular * h + 0.5f * sparkle * h);
+        const float malachite = smoothstep(0.55f, 0.75f, fbm(u, v, 5, 4, 702));
+        const Color crevice = mix(rgb255(1, 3, 12), rgb255(10, 56, 36), malachite);
+        return mix(crevice, blue, smoothstep(0.0f, 0.12f, h)) +
+               rgb255(150, 190, 255) * (0.3f * lit.specular + 0.5f * sparkle * smoothstep(0.0f, 0.2f, h));
     });
 }
 
