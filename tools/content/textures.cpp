@@ -839,22 +839,34 @@ void screen_backdrop(Canvas& c, int)
         Color nebula = sky + rgb255(40, 90, 200) * std::pow(gas, 2.4f) * 1.5f +
                        rgb255(210, 70, 130) * std::pow(smoothstep(0.35f, 0.85f, rose), 2.0f) * 0.9f;
         nebula = nebula * (1 - 0.75f * dust);
-        // The world: a disc seen with its lit limb to the upper right.
-        const float px = u - 0.2f, py = v - 1.02f, radius = 0.5f;
-        const float d = std::hypot(px, py) / radius;
-        const float limb = std::exp(-std::pow((d - 1) * 22, 2.0f));
-        const float light = clamp01(0.55f * (px / radius) - 0.75f * (py / radius)) * std::sqrt(std::max(0.0f, 1 - d * d));
-        const float bands = fbm(u * 0.4f, v * 4, 2, 4, 834);
-        const Color surface = ramp({{0, rgb255(10, 12, 30)}, {0.6f, rgb255(60, 80, 120)}, {1, rgb255(200, 190, 170)}},
-                                   clamp01(light * (0.6f + 0.6f * bands)));
-        // Its ring: a thin ellipse round the world's centre, hidden behind the disc's front.
-        const float ring_r = std::hypot(px / 1.9f, py / 0.42f) / radius;
-        const float ring = smoothstep(0.06f, 0.0f, std::abs(ring_r - 1.05f)) * (0.6f + 0.4f * std::sin(ring_r * 180));
-        const bool behind = py < 0;
+        // The world: a banded sphere lit from the upper right, a crescent of
+        // day on its night side, a thin blue atmosphere round its limb.
+        constexpr float radius = 0.42f;
+        const float px = (u - 0.2f) / radius, py = (v - 0.98f) / radius; // in radii
+        const float d = std::hypot(px, py);
+        const float nz = std::sqrt(std::max(0.0f, 1 - d * d));
+        const float light = std::max(0.0f, 0.8f * px - 0.5f * py + 0.33f * nz);
+        const float latitude = py * 0.94f - px * 0.34f; // the world's axis leans a little
+        const float bands = fbm_stretched(0.5f + 0.06f * px, 0.5f + 0.5f * latitude + 0.03f * fbm(u, v, 6, 3, 836), 1, 9, 4, 834);
+        const Color surface = ramp({{0, rgb255(40, 36, 52)}, {0.45f, rgb255(118, 96, 84)}, {0.7f, rgb255(190, 158, 120)},
+                                    {1, rgb255(236, 216, 184)}},
+                                   bands) * (0.04f + 0.96f * std::pow(light, 0.8f)) +
+                               rgb255(70, 120, 220) * (0.5f * std::pow(1 - nz, 3.0f) * light);
+        const float limb = std::exp(-std::pow((d - 1) * 28, 2.0f)) * (0.25f + light);
+        // Its rings, seen from a little below their plane: a broad tilted ellipse
+        // with a gap, the upper half in front crossing the disc, the lower half
+        // behind hidden by it.
+        constexpr float tilt = -0.2f;
+        const float rx = px * std::cos(tilt) - py * std::sin(tilt), ry = px * std::sin(tilt) + py * std::cos(tilt);
+        const float ring_r = std::hypot(rx / 1.9f, ry / 0.5f);
+        const float ring_band = smoothstep(0.78f, 0.82f, ring_r) * smoothstep(1.22f, 1.16f, ring_r) *
+                                (1 - 0.8f * smoothstep(0.035f, 0.0f, std::abs(ring_r - 1.02f)));
+        const float ring = ring_band * (0.55f + 0.45f * value_noise(ring_r * 60, 0.5f, 64, 837));
+        const bool in_front = ry < 0;
         const Color star = stars.at(int(u * float(c.width)), int(v * float(c.height)));
         Color scene = d < 1 ? surface : nebula + star + rgb255(90, 150, 255) * limb;
-        if (!(d < 1 && behind))
-            scene = scene + rgb255(200, 180, 150) * (0.55f * ring);
+        if (d >= 1 || in_front)
+            scene = mix(scene, rgb255(214, 192, 160) * (0.3f + 0.7f * clamp01(0.5f + 0.6f * px)), 0.75f * ring);
         const float vignette = 0.25f + 0.75f * border_fade(u, v, 0.3f);
         return scene * vignette;
     });
