@@ -241,4 +241,28 @@ TEST(ContentPictures, FollowTheirRules)
     }
 }
 
+// The caustic frames play round and round: the step from the last frame back to
+// the first is no larger than a step between neighbouring frames.
+double mean_step(const Luma& a, const Luma& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.values.size(); ++i)
+        sum += std::abs(a.values[i] - b.values[i]);
+    return sum / double(a.values.size());
+}
+
+TEST(ContentPictures, CausticsLoop)
+{
+    constexpr int frames = 32;
+    std::vector<Luma> caustics;
+    for (int k = 0; k < frames; ++k)
+        caustics.push_back(picture("CAUST" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".BMP"));
+    double largest_inside = 0;
+    for (int k = 0; k + 1 < frames; ++k)
+        largest_inside = std::max(largest_inside, mean_step(caustics[size_t(k)], caustics[size_t(k) + 1]));
+    EXPECT_GT(largest_inside, 1 / 255.0) << "the caustic frames do not move";
+    EXPECT_LE(mean_step(caustics.back(), caustics.front()), 1.5 * largest_inside)
+        << "the caustics jump where their loop starts again";
+}
+
 } // namespace
