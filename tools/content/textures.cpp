@@ -612,10 +612,13 @@ void gold(Canvas& c, int variant)
 // then purple crystal points facing the hollow, darker towards its centre.
 void amethyst(Canvas& c, int)
 {
-    // Pyramids: ridges from each crystal's point to its neighbours.
+    // Pyramids, ridges from each crystal's point to its neighbours, lining a
+    // bowl, so that the side of the hollow facing the light is the brighter.
     const HeightMap crystals = height_map(c.width, c.height, [](float u, float v) {
         const Cells k = irregular_cells(u, v, 22, 740);
-        return k.f2 - k.f1;
+        const Point w = warp(u, v, 0.12f, 3, 741);
+        const float r = std::min(1.0f, std::hypot(w.u - 0.5f, w.v - 0.5f) / 0.5f);
+        return k.f2 - k.f1 + 3 * r * r;
     });
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const Point w = warp(u, v, 0.12f, 3, 741);
