@@ -204,7 +204,7 @@ constexpr Case cases[] = {
     {"TREETEX.BMP", Rule::seamless},    {"GEOMTEX1.BMP", Rule::seamless},    {"LEAFTEX.BMP", Rule::seamless},
     {"SEA.BMP", Rule::seamless},        {"TONNEL2.BMP", Rule::seamless},     {"PYRITE.BMP", Rule::seamless},
     {"AZURITE.BMP", Rule::seamless},    {"MUSOR.BMP", Rule::seamless},       {"ASTER.BMP", Rule::seamless},
-    {"SS_02.BMP", Rule::seamless},      {"SPH_01.BMP", Rule::seamless},
+    {"SS_02.BMP", Rule::seamless},      {"SPH_01.BMP", Rule::seamless},      {"CLOUD.BMP", Rule::seamless},
 };
 
 constexpr double sharpest_natural_peak = 25; // times the mean power round it
