@@ -567,34 +567,46 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer)
     return best;
 }
 
-void pyrite(Canvas& c, int)
+// The light pyrite sends back at (u, v).
+Color pyrite_at(float u, float v)
 {
     constexpr Vec3 light{-0.45f, -0.55f, 0.70f}; // from the upper left, high; v grows downwards
-    const Vec3 half_way = [&] {
-        const float l = std::sqrt(light.x * light.x + light.y * light.y + (light.z + 1) * (light.z + 1));
-        return Vec3{light.x / l, light.y / l, (light.z + 1) / l};
-    }();
+    constexpr float half_length = 1.8425526f;   // |light + (0, 0, 1)|
+    constexpr Vec3 half_way{light.x / half_length, light.y / half_length, (light.z + 1) / half_length};
+    Surface top{-1, {0, 0, 1}, 0, 0, 0};
+    for (const CrystalLayer& layer : pyrite_layers) {
+        const Surface s = crystal_at(u, v, layer);
+        if (s.depth > top.depth)
+            top = s;
+    }
+    if (top.depth < 0) { // the dark matrix between the crystals
+        const float n = fbm(u, v, 16, 4, 720);
+        return rgb255(20, 16, 10) * (0.5f + n);
+    }
+    const float diffuse = std::max(0.0f, dot(top.normal, light));
+    const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 40.0f);
+    const float depth = 0.55f + 0.45f * clamp01(top.depth / 0.25f);
+    // Metal: dark where it mirrors the dark, brass in the band of light a face
+    // turned to the light reflects, pale gold in its glint.
+    const float lit = diffuse * diffuse * (0.35f + 0.3f * top.tone + 0.5f * top.sheen);
+    const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.3f, rgb255(34, 26, 9)}, {0.7f, rgb255(96, 74, 26)},
+                              {1, rgb255(176, 140, 56)}},
+                             clamp01(lit));
+    return (brass * (1 - 0.5f * top.edge) + rgb255(255, 236, 170) * (0.8f * specular * top.sheen)) * depth;
+}
+
+// Each pixel the mean of 3 × 3 samples: the scenes magnify the picture several
+// times, where hard cube outlines would show as stairs.
+void pyrite(Canvas& c, int)
+{
+    constexpr int n = 3;
+    const float step = 1.0f / (float(n) * float(c.width));
     paint(c, [&](float u, float v) {
-        Surface top{-1, {0, 0, 1}, 0, 0, 0};
-        for (const CrystalLayer& layer : pyrite_layers) {
-            const Surface s = crystal_at(u, v, layer);
-            if (s.depth > top.depth)
-                top = s;
-        }
-        if (top.depth < 0) { // the dark matrix between the crystals
-            const float n = fbm(u, v, 16, 4, 720);
-            return rgb255(20, 16, 10) * (0.5f + n);
-        }
-        const float diffuse = std::max(0.0f, dot(top.normal, light));
-        const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 40.0f);
-        const float depth = 0.55f + 0.45f * clamp01(top.depth / 0.25f);
-        // Metal: dark where it mirrors the dark, brass in the band of light a
-        // face turned to the light reflects, pale gold in its glint.
-        const float lit = diffuse * diffuse * (0.35f + 0.3f * top.tone + 0.5f * top.sheen);
-        const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.3f, rgb255(34, 26, 9)}, {0.7f, rgb255(96, 74, 26)},
-                                  {1, rgb255(176, 140, 56)}},
-                                 clamp01(lit));
-        return (brass * (1 - 0.5f * top.edge) + rgb255(255, 236, 170) * (0.8f * specular * top.sheen)) * depth;
+        Color sum{};
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                sum = sum + pyrite_at(u + float(i - 1) * step, v + float(j - 1) * step);
+        return sum * (1.0f / float(n * n));
     });
 }
 
