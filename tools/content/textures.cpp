@@ -232,26 +232,44 @@ void star_sprite(Canvas& c, int kind)
     glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, 4.0f);
 }
 
-// Mid-dark, since the caustic light is added over it.
-// Fur: thousands of short hairs combed along a slowly turning flow, each dark at
-// its root and light at its tip, over a dark undercoat; tiles at the borders.
+// Fur: tufts of hairs combed along a slowly turning flow, each hair dark at its
+// root and light at its tip, over a dark undercoat, with darker partings between
+// the tufts; tiles at the borders. Its tips are bright since the rippled tunnel
+// squares the picture where it blends its caustics in; the undercoat stays dark
+// since the monitor tower adds its caustics over it.
+struct Tuft {
+    float x, y;    // centre, pixels
+    float spread;  // how far its hairs root from the centre, pixels
+    float light;   // 0 … 1: how much light its tips catch
+};
+
+Tuft fur_tuft(uint32_t k, float side)
+{
+    return {hash01(k, 1, 0, 74) * side, hash01(k, 2, 0, 74) * side, side * (0.02f + 0.025f * hash01(k, 3, 0, 74)),
+            hash01(k, 4, 0, 74)};
+}
+
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(70, 44, 24) * (0.6f + 0.8f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return rgb255(44, 26, 12) * (0.5f + 1.0f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
-    for (int i = 0; i < 7000; ++i) {
+    constexpr int tufts = 220, hairs_per_tuft = 70;
+    for (int i = 0; i < tufts * hairs_per_tuft; ++i) {
         const uint32_t k = uint32_t(i);
-        float x = hash01(k, 1, 0, 71) * s, y = hash01(k, 2, 0, 71) * s;
-        const float length = 7 + 7 * hash01(k, 3, 0, 71);
-        const Color tip = ramp({{0, rgb255(120, 72, 34)}, {0.7f, rgb255(196, 140, 80)}, {1, rgb255(240, 210, 160)}},
-                               hash01(k, 4, 0, 71));
+        const Tuft tuft = fur_tuft(uint32_t(i / hairs_per_tuft), s);
+        const float r = tuft.spread * std::sqrt(hash01(k, 1, 0, 71)), a = 2 * pi * hash01(k, 2, 0, 71);
+        float x = tuft.x + r * std::cos(a), y = tuft.y + r * std::sin(a);
+        const float length = 10 + 12 * hash01(k, 3, 0, 71);
+        const Color tip = ramp({{0, rgb255(130, 76, 34)}, {0.5f, rgb255(215, 155, 84)}, {1, rgb255(255, 236, 196)}},
+                               clamp01(0.65f * tuft.light + 0.35f * hash01(k, 4, 0, 71)));
+        const float lean = 0.35f * (hash01(k, 5, 0, 71) - 0.5f);
         for (int j = 0; j < int(length * 2); ++j) {
             const float along = float(j) / (length * 2);
-            const float flow = pi / 2 + 1.4f * (fbm(x / s, y / s, 2, 3, 73) - 0.5f);
+            const float flow = pi / 2 + lean + 2.0f * (fbm(x / s, y / s, 2, 3, 73) - 0.5f);
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.6f + 0.4f * along), 0.35f);
+            p = mix(p, tip * (0.3f + 0.7f * along * along), 0.5f);
         }
     }
 }
