@@ -709,18 +709,30 @@ void junk(Canvas& c, int)
     });
 }
 
-// The pods' skin: rounded scales with lighter rims and dark crevices, lime for
-// the body (variant 0) and amber for its cap (1), tiling round the sphere.
+// The pods' skin: a seed pod's ribs running from pole to pole, dark in their
+// seams, pebbled with small scales that catch the light; lime for the body
+// (variant 0) and amber for its cap (1). Whole ribs and scales across the
+// picture, so it tiles round the sphere.
+float pod_relief(float u, float v, uint32_t seed)
+{
+    constexpr int ribs = 4;
+    const float rib = std::sqrt(std::abs(std::sin(pi * float(ribs) * (u + 0.03f * std::sin(2 * pi * v)))));
+    return 0.75f * rib + 0.25f * nodules(u, v, 7, seed) * rib;
+}
+
 void pod_skin(Canvas& c, int variant)
 {
     const uint32_t seed = 820 + uint32_t(variant);
-    const HeightMap scales = height_map(c.width, c.height, [seed](float u, float v) { return nodules(u, v, 5, seed); });
-    paint_pixels(c, [&](float, float, int x, int y) {
-        const float h = scales.at(x, y);
-        const Lit lit = bump_light(scales, x, y, 0.03f, 12);
-        const Color skin = variant == 0 ? ramp({{0, rgb255(10, 30, 6)}, {0.6f, rgb255(70, 150, 40)}, {1, rgb255(190, 240, 110)}}, lit.diffuse)
-                                        : ramp({{0, rgb255(40, 20, 4)}, {0.6f, rgb255(200, 130, 40)}, {1, rgb255(255, 220, 130)}}, lit.diffuse);
-        return skin * (0.35f + 0.65f * smoothstep(0.0f, 0.3f, h)) + Color{1, 1, 0.9f} * (0.4f * lit.specular);
+    const HeightMap relief = height_map(c.width, c.height, [seed](float u, float v) { return pod_relief(u, v, seed); });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = relief.at(x, y);
+        const Lit lit = bump_light(relief, x, y, 0.02f, 16);
+        const float shade = clamp01(0.55f * lit.diffuse + 0.45f * h + 0.15f * (fbm(u, v, 4, 3, seed + 5) - 0.5f));
+        const Color skin = variant == 0 ? ramp({{0, rgb255(6, 20, 4)}, {0.5f, rgb255(50, 120, 26)}, {0.85f, rgb255(140, 210, 70)},
+                                                {1, rgb255(220, 250, 150)}}, shade)
+                                        : ramp({{0, rgb255(30, 12, 2)}, {0.5f, rgb255(160, 90, 24)}, {0.85f, rgb255(240, 170, 70)},
+                                                {1, rgb255(255, 230, 160)}}, shade);
+        return skin * (0.3f + 0.7f * smoothstep(0.05f, 0.5f, h)) + Color{1, 1, 0.85f} * (0.35f * lit.specular * h);
     });
 }
 
