@@ -600,20 +600,22 @@ void blue_mineral(Canvas& c, int)
     });
 }
 
-// Asteroid rock: dark, pitted with craters, lit from one side, so the caustic
-// light added over it reads as light on stone rather than as lines.
+// Asteroid rock: dark warm stone in broad lit lumps and a few wide craters, and
+// no fine grain: the asteroids wear it at some twenty pixels across, unfiltered
+// by mipmaps, where fine detail would flicker as salt and pepper under the
+// caustic light added over it.
 void rock(Canvas& c, int)
 {
     const HeightMap relief = height_map(c.width, c.height, [](float u, float v) {
-        const Cells k = irregular_cells(u, v, 5, 761);
-        const float crater = -0.5f * smoothstep(0.3f, 0.1f, k.f1) + 0.25f * smoothstep(0.22f, 0.32f, k.f1) * smoothstep(0.42f, 0.32f, k.f1);
-        return fbm(u, v, 4, 6, 760) + crater;
+        const Cells k = irregular_cells(u, v, 3, 761);
+        const float crater = -0.45f * smoothstep(0.32f, 0.05f, k.f1) + 0.2f * smoothstep(0.25f, 0.36f, k.f1) * smoothstep(0.5f, 0.36f, k.f1);
+        return fbm(u, v, 2, 3, 760) + crater;
     });
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const Lit lit = bump_light(relief, x, y, 0.08f, 8);
-        const float n = fbm(u, v, 8, 3, 762);
-        return ramp({{0, rgb255(14, 12, 10)}, {0.6f, rgb255(72, 62, 52)}, {1, rgb255(150, 136, 118)}},
-                    clamp01(lit.diffuse * (0.7f + 0.5f * n)));
+        const Lit lit = bump_light(relief, x, y, 0.05f, 6);
+        const float n = fbm(u, v, 3, 2, 762);
+        return ramp({{0, rgb255(8, 6, 5)}, {0.55f, rgb255(58, 44, 34)}, {0.85f, rgb255(112, 90, 70)}, {1, rgb255(150, 128, 104)}},
+                    clamp01(lit.diffuse * (0.75f + 0.4f * n) - 0.1f));
     });
 }
 
