@@ -280,28 +280,31 @@ void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 2, 8)}, {0.6f, rgb2
 
 void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, rgb255(200, 150, 90)}, {1, rgb255(240, 210, 160)}}, 0.2f); }
 
-// The fog tunnel's wall (multiplied by the caustics): a maze of raised quarter
-// arcs, each square of an 8 × 8 grid turned its own way, so the arcs join into
-// winding pipes rather than a grid; dark panels between them.
+// The fog tunnel's wall, multiplied by the caustics and a tint, so it shows only
+// where their light falls and must be light itself: a maze of raised quarter
+// arcs, each square of a 6 × 6 grid turned its own way, so the arcs join into
+// winding chrome pipes rather than a grid; pale panels with etched rings
+// between them.
 void geometric(Canvas& c, int)
 {
+    constexpr int n = 6;
     const HeightMap pipes = height_map(c.width, c.height, [](float u, float v) {
-        constexpr int n = 8;
         const float x = u * n, y = v * n;
         const int cx = int(std::floor(x)), cy = int(std::floor(y));
         float fx = x - float(cx), fy = y - float(cy);
         if (hash01(uint32_t((cx % n + n) % n), uint32_t((cy % n + n) % n), 0, 101) < 0.5f)
             fx = 1 - fx;
         const float d = std::min(std::abs(std::hypot(fx, fy) - 0.5f), std::abs(std::hypot(1 - fx, 1 - fy) - 0.5f));
-        return std::sqrt(std::max(0.0f, 1 - d * d / 0.02f)); // a round pipe 0.28 of a square wide
+        return std::sqrt(std::max(0.0f, 1 - d * d / 0.025f)); // a round pipe 0.32 of a square wide
     });
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const float h = pipes.at(x, y);
         const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
-        const float n = fbm(u, v, 4, 3, 102);
-        const Color panel = mix(rgb255(60, 74, 100), rgb255(110, 130, 160), n);
-        const Color pipe = mix(rgb255(80, 110, 150), rgb255(230, 240, 255), lit.diffuse);
-        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.5f * lit.specular * h);
+        const float n2 = fbm(u, v, 4, 3, 102);
+        const float etch = 1 - 0.35f * std::pow(std::abs(std::sin(pi * float(n) * 3 * std::hypot(u * n - std::floor(u * n) - 0.5f, v * n - std::floor(v * n) - 0.5f))), 12.0f);
+        const Color panel = mix(rgb255(120, 140, 170), rgb255(185, 200, 225), n2) * etch;
+        const Color pipe = mix(rgb255(90, 120, 160), rgb255(250, 252, 255), lit.diffuse);
+        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.6f * lit.specular * h);
     });
 }
 
