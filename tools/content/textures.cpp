@@ -309,9 +309,11 @@ void geometric(Canvas& c, int)
 }
 
 // Leaves overlapping in every direction, each with its midrib and side veins,
-// lighter where they face the light, wrapping at the borders. Mid-dark, since the
-// leaf tube adds caustic light and glows over them, yet bright enough to show
-// through the sea tunnel's veil, which squares the colour it adds.
+// lighter where they face the light, wrapping at the borders. Their bodies are
+// mid-dark, since the leaf tube adds caustic light and glows over them; their
+// midribs, veins and rims glow as in leaves seen against the light, the only
+// parts bright enough to show through the sea tunnel's veil, which squares the
+// colour it adds.
 void leaves(Canvas& c, int)
 {
     paint(c, [](float u, float v) { return rgb255(4, 14, 3) * (0.6f + 0.8f * fbm(u, v, 8, 3, 112)); });
@@ -333,10 +335,13 @@ void leaves(Canvas& c, int)
                 const float inside = smoothstep(0.0f, 0.08f, outline - std::abs(b)) * float(a > 0 && a < 1);
                 if (inside <= 0)
                     continue;
-                const float rib = std::exp(-b * b * 400);
-                const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 30.0f);
+                const float rib = std::exp(-b * b * 250);
+                const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 16.0f) *
+                                   smoothstep(0.0f, 0.3f, outline - std::abs(b));
+                const float rim = smoothstep(0.12f, 0.0f, outline - std::abs(b));
                 const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
-                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(150, 180, 100) * (0.3f * rib + 0.1f * vein);
+                const Color leaf = tone * side * (0.8f + 0.2f * a) +
+                                   rgb255(160, 240, 90) * (0.6f * rib * (1 - 0.5f * a) + 0.25f * vein + 0.2f * rim);
                 Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
                 p = mix(p, leaf, inside);
             }
