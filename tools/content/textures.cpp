@@ -212,16 +212,18 @@ void pink_marble(Canvas& c, int)
 // Additive sprites drawn by the hundred, and glows drawn a few at a time close to
 // the camera: a small bright core and a faint halo that falls off fast. The glow
 // (ZVE03) rings objects at up to half the screen's height: a small core in a
-// warm halo strong enough to read as a glow round each of them.
+// wide warm halo that falls off slowly, so each of them reads as a glow round a
+// light rather than a white disc.
 struct StarLook {
     Color tint;
     float halo, core_size, spikes;
+    float halo_sharpness; // a sharper halo falls off closer to the core
 };
 constexpr StarLook star_looks[] = { // ZVE01 ... ZVE07
-    {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f},
-    {{1.00f, 0.78f, 0.35f}, 0.50f, 0.10f, 0.25f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f},
-    {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f},
-    {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f},
+    {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f, 4.0f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{1.00f, 0.66f, 0.28f}, 0.45f, 0.07f, 0.18f, 2.4f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f, 4.0f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f, 4.0f},
 };
 constexpr int star_kinds = int(std::size(star_looks));
 static_assert(star_kinds == 7);
@@ -229,7 +231,7 @@ static_assert(star_kinds == 7);
 void star_sprite(Canvas& c, int kind)
 {
     const StarLook& look = star_looks[kind % star_kinds];
-    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, 4.0f);
+    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, look.halo_sharpness);
 }
 
 // Fur: tufts of hairs combed along a slowly turning flow, each hair dark at its
