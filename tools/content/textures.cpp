@@ -703,21 +703,25 @@ void tunnel_wall(Canvas& c, int)
     });
 }
 
-// Rusted metal for the junk heap: steel showing through flaking rust, pitted,
-// with the seams and rivets of its plates.
+// Rusted metal for the junk heap: deep brown and orange rust flaking off dark
+// scratched steel, pitted, with the riveted seams of its plates. Dark and
+// saturated, since the text ring adds its caustic light over the heap, which
+// would wash a pale rust to pink.
 void junk(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
         const Point w = warp(u, v, 0.2f, 3, 813);
-        const float rust = smoothstep(0.38f, 0.55f, fbm(w.u, w.v, 4, 6, 811));
-        const float pits = std::pow(value_noise(u * 64, v * 64, 64, 814), 6.0f);
+        const float rust = smoothstep(0.3f, 0.5f, fbm(w.u, w.v, 4, 6, 811));
+        const float pits = std::pow(value_noise(u * 32, v * 32, 32, 814), 5.0f);
+        const float scratch = std::pow(value_noise(u * 4, v * 64, 4, 64, 817), 8.0f);
         const float seam_u = std::abs(std::fmod(u * 2 + 0.25f, 1.0f) - 0.5f), seam_v = std::abs(std::fmod(v * 3, 1.0f) - 0.5f);
-        const float seam = smoothstep(0.47f, 0.5f, std::max(seam_u, seam_v));
+        const float seam = smoothstep(0.46f, 0.5f, std::max(seam_u, seam_v));
         const float rivet = glow((std::fmod(u * 16, 1.0f) - 0.5f) * 8, (seam_v - 0.42f) * 8 * 3, 1.2f, 1);
-        const Color steel = rgb255(96, 98, 104) * (0.7f + 0.5f * fbm(u, v, 16, 3, 815));
-        const Color oxide = ramp({{0, rgb255(48, 22, 10)}, {0.5f, rgb255(130, 58, 20)}, {1, rgb255(196, 110, 48)}},
+        const Color steel = rgb255(54, 58, 66) * (0.7f + 0.5f * fbm(u, v, 16, 3, 815)) + rgb255(90, 95, 105) * scratch;
+        const Color oxide = ramp({{0, rgb255(30, 10, 4)}, {0.45f, rgb255(96, 34, 8)}, {0.8f, rgb255(160, 68, 18)},
+                                  {1, rgb255(190, 100, 36)}},
                                  fbm(u, v, 8, 5, 816));
-        return mix(steel, oxide, rust) * (1 - 0.5f * pits) * (1 - 0.6f * seam) + rgb255(150, 140, 130) * (0.4f * rivet);
+        return mix(steel, oxide, rust) * (1 - 0.6f * pits) * (1 - 0.6f * seam) + rgb255(110, 100, 90) * (0.4f * rivet);
     });
 }
 
