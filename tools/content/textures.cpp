@@ -221,7 +221,7 @@ struct StarLook {
 };
 constexpr StarLook star_looks[] = { // ZVE01 ... ZVE07
     {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f, 4.0f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f, 4.0f},
-    {{1.00f, 0.66f, 0.28f}, 0.45f, 0.07f, 0.18f, 2.4f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{1.00f, 0.66f, 0.28f}, 0.42f, 0.07f, 0.18f, 3.0f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f, 4.0f},
     {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f, 4.0f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f, 4.0f},
     {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f, 4.0f},
 };
@@ -325,7 +325,7 @@ void leaves(Canvas& c, int)
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
         const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
-        const Color tone = ramp({{0, rgb255(10, 32, 6)}, {0.5f, rgb255(26, 56, 12)}, {1, rgb255(54, 78, 22)}},
+        const Color tone = ramp({{0, rgb255(6, 22, 4)}, {0.5f, rgb255(18, 42, 8)}, {1, rgb255(40, 60, 16)}},
                                 hash01(k, 5, 0, 111));
         const float cs = std::cos(turn), sn = std::sin(turn);
         const int reach = int(length * 0.55f) + 2;
@@ -343,7 +343,7 @@ void leaves(Canvas& c, int)
                 const float rim = smoothstep(0.12f, 0.0f, outline - std::abs(b));
                 const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
                 const Color leaf = tone * side * (0.8f + 0.2f * a) +
-                                   rgb255(160, 240, 90) * (0.6f * rib * (1 - 0.5f * a) + 0.25f * vein + 0.2f * rim);
+                                   rgb255(150, 230, 80) * (0.45f * rib * (1 - 0.5f * a) + 0.18f * vein + 0.15f * rim);
                 Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
                 p = mix(p, leaf, inside);
             }
