@@ -253,7 +253,7 @@ Tuft fur_tuft(uint32_t k, float side)
 
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(44, 26, 12) * (0.5f + 1.0f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return rgb255(52, 31, 14) * (0.5f + 1.0f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
     constexpr int tufts = 220, hairs_per_tuft = 70;
     for (int i = 0; i < tufts * hairs_per_tuft; ++i) {
@@ -262,7 +262,7 @@ void fur(Canvas& c, int)
         const float r = tuft.spread * std::sqrt(hash01(k, 1, 0, 71)), a = 2 * pi * hash01(k, 2, 0, 71);
         float x = tuft.x + r * std::cos(a), y = tuft.y + r * std::sin(a);
         const float length = 10 + 12 * hash01(k, 3, 0, 71);
-        const Color tip = ramp({{0, rgb255(130, 76, 34)}, {0.5f, rgb255(215, 155, 84)}, {1, rgb255(255, 236, 196)}},
+        const Color tip = ramp({{0, rgb255(150, 90, 40)}, {0.5f, rgb255(230, 172, 100)}, {1, rgb255(255, 240, 205)}},
                                clamp01(0.65f * tuft.light + 0.35f * hash01(k, 4, 0, 71)));
         const float lean = 0.35f * (hash01(k, 5, 0, 71) - 0.5f);
         for (int j = 0; j < int(length * 2); ++j) {
@@ -271,7 +271,7 @@ void fur(Canvas& c, int)
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.3f + 0.7f * along * along), 0.5f);
+            p = mix(p, tip * (0.3f + 0.7f * along * along), 0.55f);
         }
     }
 }
