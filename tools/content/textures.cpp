@@ -362,15 +362,14 @@ void metal(Canvas& c, uint32_t seed, const std::vector<Stop>& colors)
 void chrome(Canvas& c, int variant)
 {
     // Mid-dark metals: the meshes are drawn with caustic light added on top.
-    const std::vector<Stop> palettes[6] = {
+    const std::vector<Stop> palettes[5] = {
         {{0, rgb255(14, 14, 22)}, {0.5f, rgb255(80, 88, 110)}, {1, rgb255(170, 176, 190)}},
         {{0, rgb255(30, 8, 8)}, {0.5f, rgb255(130, 44, 30)}, {1, rgb255(200, 150, 110)}},
         {{0, rgb255(8, 22, 22)}, {0.5f, rgb255(30, 110, 100)}, {1, rgb255(160, 200, 185)}},
         {{0, rgb255(22, 14, 30)}, {0.5f, rgb255(95, 65, 125)}, {1, rgb255(185, 170, 200)}},
         {{0, rgb255(22, 22, 14)}, {0.5f, rgb255(110, 110, 80)}, {1, rgb255(190, 190, 160)}},
-        {{0, rgb255(2, 8, 30)}, {0.5f, rgb255(14, 40, 130)}, {1, rgb255(80, 130, 230)}}, // the azurite knot
     };
-    metal(c, 200 + uint32_t(variant), palettes[variant % 6]);
+    metal(c, 200 + uint32_t(variant), palettes[variant % 5]);
 }
 
 void tech_panel(Canvas& c, int variant)
@@ -752,6 +751,24 @@ void pod_skin(Canvas& c, int variant)
     });
 }
 
+// The azurite knot's own skin: botryoidal azurite, clustered small domes of deep
+// blue with azure where they face the light and a little malachite green in the
+// crevices. Mid-dark, since the knot adds its streaming veins (TREETEX) and the
+// caustics over it.
+void azurite_knot(Canvas& c, int)
+{
+    const HeightMap domes = height_map(c.width, c.height, [](float u, float v) { return nodules(u, v, 6, 205); });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = domes.at(x, y);
+        const Lit lit = bump_light(domes, x, y, 0.025f, 18);
+        const Color blue = ramp({{0, rgb255(1, 4, 22)}, {0.5f, rgb255(8, 28, 110)}, {0.85f, rgb255(24, 70, 190)},
+                                 {1, rgb255(90, 150, 240)}},
+                                clamp01(lit.diffuse * (0.8f + 0.3f * fbm(u, v, 4, 3, 206))));
+        const Color crevice = mix(rgb255(2, 6, 16), rgb255(10, 70, 44), smoothstep(0.4f, 0.7f, fbm(u, v, 5, 3, 207)));
+        return mix(crevice, blue, smoothstep(0.0f, 0.25f, h)) + rgb255(160, 200, 255) * (0.3f * lit.specular * h);
+    });
+}
+
 // The small pod, a sphere wrapped in this picture: glowing plasma all round, cyan
 // veins on a deep blue, so the ball shines from every side.
 void sphere_glow(Canvas& c, int)
@@ -846,7 +863,7 @@ const Row recipes[] = {
     {"ROZOVOE.BMP", pink_marble, 0}, {"ZVE0", star_sprite, 1},      {"FURTEX.BMP", fur, 0},
     {"GEOMTEX1.BMP", geometric, 0}, {"LEAFTEX.BMP", leaves, 0},     {"TREETEX.BMP", bark, 0},
     {"-03.BMP", wood, 0},           {"-05.BMP", [](Canvas& c, int) { chrome(c, 0); }, 0},
-    {"-02.BMP", [](Canvas& c, int) { chrome(c, 5); }, 0},           {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
+    {"-02.BMP", azurite_knot, 0},   {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
     {"HR_00.BMP", [](Canvas& c, int) { tech_panel(c, 0); }, 0},     {"HR_01.BMP", [](Canvas& c, int) { tech_panel(c, 1); }, 0},
     {"HR_04.BMP", [](Canvas& c, int) { flat(c, 4); }, 0},           {"HR_05.BMP", [](Canvas& c, int) { tech_panel(c, 2); }, 0},
     {"HR.BMP", [](Canvas& c, int) { backdrop_nebula(c, 0); }, 0},   {"ODUV_TEX.BMP", dandelion, 0},
