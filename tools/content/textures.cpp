@@ -302,10 +302,11 @@ void geometric(Canvas& c, int)
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const float h = pipes.at(x, y);
         const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
-        const float n2 = fbm(u, v, 4, 3, 102);
-        const float ring = std::hypot(u * n - std::floor(u * n) - 0.5f, v * n - std::floor(v * n) - 0.5f); // cells from the square's centre
+        const float tone = fbm(u, v, 4, 3, 102);
+        // distance from the centre of the pixel's square, in squares
+        const float ring = std::hypot(u * n - std::floor(u * n) - 0.5f, v * n - std::floor(v * n) - 0.5f);
         const float etch = 1 - 0.35f * std::pow(std::abs(std::cos(pi * 6 * ring)), 12.0f);
-        const Color panel = mix(rgb255(120, 140, 170), rgb255(185, 200, 225), n2) * etch;
+        const Color panel = mix(rgb255(120, 140, 170), rgb255(185, 200, 225), tone) * etch;
         const Color pipe = mix(rgb255(90, 120, 160), rgb255(250, 252, 255), lit.diffuse);
         return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.6f * lit.specular * h);
     });
