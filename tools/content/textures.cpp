@@ -232,16 +232,18 @@ void pink_marble(Canvas& c, int)
 // Additive sprites drawn by the hundred, and glows drawn a few at a time close to
 // the camera: a small bright core and a faint halo that falls off fast. The glow
 // (ZVE03) rings objects at up to half the screen's height: a small core in a
-// warm halo strong enough to read as a glow round each of them.
+// wide warm halo that falls off slowly, so each of them reads as a glow round a
+// light rather than a white disc.
 struct StarLook {
     Color tint;
     float halo, core_size, spikes;
+    float halo_sharpness; // a sharper halo falls off closer to the core
 };
 constexpr StarLook star_looks[] = { // ZVE01 ... ZVE07
-    {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f},
-    {{1.00f, 0.78f, 0.35f}, 0.50f, 0.10f, 0.25f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f},
-    {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f},
-    {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f},
+    {{1.00f, 1.00f, 1.00f}, 0.35f, 0.12f, 0.30f, 4.0f}, {{0.47f, 0.71f, 1.00f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{1.00f, 0.66f, 0.28f}, 0.42f, 0.07f, 0.18f, 3.0f}, {{1.00f, 0.47f, 0.78f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{0.55f, 1.00f, 0.78f}, 0.35f, 0.12f, 0.30f, 4.0f}, {{0.78f, 0.63f, 1.00f}, 0.35f, 0.12f, 0.12f, 4.0f},
+    {{1.00f, 0.55f, 0.35f}, 0.35f, 0.12f, 0.30f, 4.0f},
 };
 constexpr int star_kinds = int(std::size(star_looks));
 static_assert(star_kinds == 7);
@@ -249,29 +251,47 @@ static_assert(star_kinds == 7);
 void star_sprite(Canvas& c, int kind)
 {
     const StarLook& look = star_looks[kind % star_kinds];
-    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, 4.0f);
+    glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, look.halo_sharpness);
 }
 
-// Mid-dark, since the caustic light is added over it.
-// Fur: thousands of short hairs combed along a slowly turning flow, each dark at
-// its root and light at its tip, over a dark undercoat; tiles at the borders.
+// Fur: tufts of hairs combed along a slowly turning flow, each hair dark at its
+// root and light at its tip, over a dark undercoat, with darker partings between
+// the tufts; tiles at the borders. Its tips are bright since the rippled tunnel
+// squares the picture where it blends its caustics in; the undercoat stays dark
+// since the monitor tower adds its caustics over it.
+struct Tuft {
+    float x, y;    // centre, pixels
+    float spread;  // how far its hairs root from the centre, pixels
+    float light;   // 0 … 1: how much light its tips catch
+};
+
+Tuft fur_tuft(uint32_t k, float side)
+{
+    return {hash01(k, 1, 0, 74) * side, hash01(k, 2, 0, 74) * side, side * (0.02f + 0.025f * hash01(k, 3, 0, 74)),
+            hash01(k, 4, 0, 74)};
+}
+
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(70, 44, 24) * (0.6f + 0.8f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return rgb255(52, 31, 14) * (0.5f + 1.0f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
-    for (int i = 0; i < 7000; ++i) {
+    constexpr int tufts = 220, hairs_per_tuft = 70;
+    for (int i = 0; i < tufts * hairs_per_tuft; ++i) {
         const uint32_t k = uint32_t(i);
-        float x = hash01(k, 1, 0, 71) * s, y = hash01(k, 2, 0, 71) * s;
-        const float length = 7 + 7 * hash01(k, 3, 0, 71);
-        const Color tip = ramp({{0, rgb255(120, 72, 34)}, {0.7f, rgb255(196, 140, 80)}, {1, rgb255(240, 210, 160)}},
-                               hash01(k, 4, 0, 71));
+        const Tuft tuft = fur_tuft(uint32_t(i / hairs_per_tuft), s);
+        const float r = tuft.spread * std::sqrt(hash01(k, 1, 0, 71)), a = 2 * pi * hash01(k, 2, 0, 71);
+        float x = tuft.x + r * std::cos(a), y = tuft.y + r * std::sin(a);
+        const float length = 10 + 12 * hash01(k, 3, 0, 71);
+        const Color tip = ramp({{0, rgb255(150, 90, 40)}, {0.5f, rgb255(230, 172, 100)}, {1, rgb255(255, 240, 205)}},
+                               clamp01(0.65f * tuft.light + 0.35f * hash01(k, 4, 0, 71)));
+        const float lean = 0.35f * (hash01(k, 5, 0, 71) - 0.5f);
         for (int j = 0; j < int(length * 2); ++j) {
             const float along = float(j) / (length * 2);
-            const float flow = pi / 2 + 1.4f * (fbm(x / s, y / s, 2, 3, 73) - 0.5f);
+            const float flow = pi / 2 + lean + 2.0f * (fbm(x / s, y / s, 2, 3, 73) - 0.5f);
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.6f + 0.4f * along), 0.35f);
+            p = mix(p, tip * (0.3f + 0.7f * along * along), 0.55f);
         }
     }
 }
@@ -282,35 +302,42 @@ void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 2, 8)}, {0.6f, rgb2
 
 void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, rgb255(200, 150, 90)}, {1, rgb255(240, 210, 160)}}, 0.2f); }
 
-// The fog tunnel's wall (multiplied by the caustics): a maze of raised quarter
-// arcs, each square of an 8 × 8 grid turned its own way, so the arcs join into
-// winding pipes rather than a grid; dark panels between them.
+// The fog tunnel's wall, multiplied by the caustics and a tint, so it shows only
+// where their light falls and must be light itself: a maze of raised quarter
+// arcs, each square of a 6 × 6 grid turned its own way, so the arcs join into
+// winding chrome pipes rather than a grid; pale panels with etched rings
+// between them.
 void geometric(Canvas& c, int)
 {
+    constexpr int n = 6;
     const HeightMap pipes = height_map(c.width, c.height, [](float u, float v) {
-        constexpr int n = 8;
         const float x = u * n, y = v * n;
         const int cx = int(std::floor(x)), cy = int(std::floor(y));
         float fx = x - float(cx), fy = y - float(cy);
         if (hash01(uint32_t((cx % n + n) % n), uint32_t((cy % n + n) % n), 0, 101) < 0.5f)
             fx = 1 - fx;
         const float d = std::min(std::abs(std::hypot(fx, fy) - 0.5f), std::abs(std::hypot(1 - fx, 1 - fy) - 0.5f));
-        return std::sqrt(std::max(0.0f, 1 - d * d / 0.02f)); // a round pipe 0.28 of a square wide
+        return std::sqrt(std::max(0.0f, 1 - d * d / 0.025f)); // a round pipe 0.32 of a square wide
     });
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const float h = pipes.at(x, y);
         const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
-        const float n = fbm(u, v, 4, 3, 102);
-        const Color panel = mix(rgb255(60, 74, 100), rgb255(110, 130, 160), n);
-        const Color pipe = mix(rgb255(80, 110, 150), rgb255(230, 240, 255), lit.diffuse);
-        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.5f * lit.specular * h);
+        const float tone = fbm(u, v, 4, 3, 102);
+        // distance from the centre of the pixel's square, in squares
+        const float ring = std::hypot(u * n - std::floor(u * n) - 0.5f, v * n - std::floor(v * n) - 0.5f);
+        const float etch = 1 - 0.35f * std::pow(std::abs(std::cos(pi * 6 * ring)), 12.0f);
+        const Color panel = mix(rgb255(120, 140, 170), rgb255(185, 200, 225), tone) * etch;
+        const Color pipe = mix(rgb255(90, 120, 160), rgb255(250, 252, 255), lit.diffuse);
+        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.6f * lit.specular * h);
     });
 }
 
 // Leaves overlapping in every direction, each with its midrib and side veins,
-// lighter where they face the light, wrapping at the borders. Mid-dark, since the
-// leaf tube adds caustic light and glows over them, yet bright enough to show
-// through the sea tunnel's veil, which squares the colour it adds.
+// lighter where they face the light, wrapping at the borders. Their bodies are
+// mid-dark, since the leaf tube adds caustic light and glows over them; their
+// midribs, veins and rims glow as in leaves seen against the light, the only
+// parts bright enough to show through the sea tunnel's veil, which squares the
+// colour it adds.
 void leaves(Canvas& c, int)
 {
     paint(c, [](float u, float v) { return rgb255(4, 14, 3) * (0.6f + 0.8f * fbm(u, v, 8, 3, 112)); });
@@ -320,7 +347,7 @@ void leaves(Canvas& c, int)
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
         const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
-        const Color tone = ramp({{0, rgb255(10, 32, 6)}, {0.5f, rgb255(26, 56, 12)}, {1, rgb255(54, 78, 22)}},
+        const Color tone = ramp({{0, rgb255(6, 22, 4)}, {0.5f, rgb255(18, 42, 8)}, {1, rgb255(40, 60, 16)}},
                                 hash01(k, 5, 0, 111));
         const float cs = std::cos(turn), sn = std::sin(turn);
         const int reach = int(length * 0.55f) + 2;
@@ -332,10 +359,13 @@ void leaves(Canvas& c, int)
                 const float inside = smoothstep(0.0f, 0.08f, outline - std::abs(b)) * float(a > 0 && a < 1);
                 if (inside <= 0)
                     continue;
-                const float rib = std::exp(-b * b * 400);
-                const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 30.0f);
+                const float rib = std::exp(-b * b * 250);
+                const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 16.0f) *
+                                   smoothstep(0.0f, 0.3f, outline - std::abs(b));
+                const float rim = smoothstep(0.12f, 0.0f, outline - std::abs(b));
                 const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
-                const Color leaf = tone * side * (0.8f + 0.2f * a) + rgb255(150, 180, 100) * (0.3f * rib + 0.1f * vein);
+                const Color leaf = tone * side * (0.8f + 0.2f * a) +
+                                   rgb255(150, 230, 80) * (0.45f * rib * (1 - 0.5f * a) + 0.18f * vein + 0.15f * rim);
                 Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
                 p = mix(p, leaf, inside);
             }
@@ -354,15 +384,14 @@ void metal(Canvas& c, uint32_t seed, const std::vector<Stop>& colors)
 void chrome(Canvas& c, int variant)
 {
     // Mid-dark metals: the meshes are drawn with caustic light added on top.
-    const std::vector<Stop> palettes[6] = {
+    const std::vector<Stop> palettes[5] = {
         {{0, rgb255(14, 14, 22)}, {0.5f, rgb255(80, 88, 110)}, {1, rgb255(170, 176, 190)}},
         {{0, rgb255(30, 8, 8)}, {0.5f, rgb255(130, 44, 30)}, {1, rgb255(200, 150, 110)}},
         {{0, rgb255(8, 22, 22)}, {0.5f, rgb255(30, 110, 100)}, {1, rgb255(160, 200, 185)}},
         {{0, rgb255(22, 14, 30)}, {0.5f, rgb255(95, 65, 125)}, {1, rgb255(185, 170, 200)}},
         {{0, rgb255(22, 22, 14)}, {0.5f, rgb255(110, 110, 80)}, {1, rgb255(190, 190, 160)}},
-        {{0, rgb255(2, 8, 30)}, {0.5f, rgb255(14, 40, 130)}, {1, rgb255(80, 130, 230)}}, // the azurite knot
     };
-    metal(c, 200 + uint32_t(variant), palettes[variant % 6]);
+    metal(c, 200 + uint32_t(variant), palettes[variant % 5]);
 }
 
 void tech_panel(Canvas& c, int variant)
@@ -671,20 +700,22 @@ void blue_mineral(Canvas& c, int)
     });
 }
 
-// Asteroid rock: dark, pitted with craters, lit from one side, so the caustic
-// light added over it reads as light on stone rather than as lines.
+// Asteroid rock: dark warm stone in broad lit lumps and a few wide craters, and
+// no fine grain: the asteroids wear it at some twenty pixels across, unfiltered
+// by mipmaps, where fine detail would flicker as salt and pepper under the
+// caustic light added over it.
 void rock(Canvas& c, int)
 {
     const HeightMap relief = height_map(c.width, c.height, [](float u, float v) {
-        const Cells k = irregular_cells(u, v, 5, 761);
-        const float crater = -0.5f * smoothstep(0.3f, 0.1f, k.f1) + 0.25f * smoothstep(0.22f, 0.32f, k.f1) * smoothstep(0.42f, 0.32f, k.f1);
-        return fbm(u, v, 4, 6, 760) + crater;
+        const Cells k = irregular_cells(u, v, 3, 761);
+        const float crater = -0.45f * smoothstep(0.32f, 0.05f, k.f1) + 0.2f * smoothstep(0.25f, 0.36f, k.f1) * smoothstep(0.5f, 0.36f, k.f1);
+        return fbm(u, v, 2, 3, 760) + crater;
     });
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const Lit lit = bump_light(relief, x, y, 0.08f, 8);
-        const float n = fbm(u, v, 8, 3, 762);
-        return ramp({{0, rgb255(14, 12, 10)}, {0.6f, rgb255(72, 62, 52)}, {1, rgb255(150, 136, 118)}},
-                    clamp01(lit.diffuse * (0.7f + 0.5f * n)));
+        const Lit lit = bump_light(relief, x, y, 0.05f, 6);
+        const float n = fbm(u, v, 3, 2, 762);
+        return ramp({{0, rgb255(8, 6, 5)}, {0.55f, rgb255(58, 44, 34)}, {0.85f, rgb255(112, 90, 70)}, {1, rgb255(150, 128, 104)}},
+                    clamp01(lit.diffuse * (0.75f + 0.4f * n) - 0.1f));
     });
 }
 
@@ -762,36 +793,70 @@ void tunnel_wall(Canvas& c, int)
     });
 }
 
-// Rusted metal for the junk heap: steel showing through flaking rust, pitted,
-// with the seams and rivets of its plates.
+// Rusted metal for the junk heap: deep brown and orange rust flaking off dark
+// scratched steel, pitted, with the riveted seams of its plates. Dark and
+// saturated, since the text ring adds its caustic light over the heap, which
+// would wash a pale rust to pink.
 void junk(Canvas& c, int)
 {
     paint(c, [](float u, float v) {
         const Point w = warp(u, v, 0.2f, 3, 813);
-        const float rust = smoothstep(0.38f, 0.55f, fbm(w.u, w.v, 4, 6, 811));
-        const float pits = std::pow(value_noise(u * 64, v * 64, 64, 814), 6.0f);
+        const float rust = smoothstep(0.3f, 0.5f, fbm(w.u, w.v, 4, 6, 811));
+        const float pits = std::pow(value_noise(u * 32, v * 32, 32, 814), 5.0f);
+        const float scratch = std::pow(value_noise(u * 4, v * 64, 4, 64, 817), 8.0f);
         const float seam_u = std::abs(std::fmod(u * 2 + 0.25f, 1.0f) - 0.5f), seam_v = std::abs(std::fmod(v * 3, 1.0f) - 0.5f);
-        const float seam = smoothstep(0.47f, 0.5f, std::max(seam_u, seam_v));
+        const float seam = smoothstep(0.46f, 0.5f, std::max(seam_u, seam_v));
         const float rivet = glow((std::fmod(u * 16, 1.0f) - 0.5f) * 8, (seam_v - 0.42f) * 8 * 3, 1.2f, 1);
-        const Color steel = rgb255(96, 98, 104) * (0.7f + 0.5f * fbm(u, v, 16, 3, 815));
-        const Color oxide = ramp({{0, rgb255(48, 22, 10)}, {0.5f, rgb255(130, 58, 20)}, {1, rgb255(196, 110, 48)}},
+        const Color steel = rgb255(54, 58, 66) * (0.7f + 0.5f * fbm(u, v, 16, 3, 815)) + rgb255(90, 95, 105) * scratch;
+        const Color oxide = ramp({{0, rgb255(30, 10, 4)}, {0.45f, rgb255(96, 34, 8)}, {0.8f, rgb255(160, 68, 18)},
+                                  {1, rgb255(190, 100, 36)}},
                                  fbm(u, v, 8, 5, 816));
-        return mix(steel, oxide, rust) * (1 - 0.5f * pits) * (1 - 0.6f * seam) + rgb255(150, 140, 130) * (0.4f * rivet);
+        return mix(steel, oxide, rust) * (1 - 0.6f * pits) * (1 - 0.6f * seam) + rgb255(110, 100, 90) * (0.4f * rivet);
     });
 }
 
-// The pods' skin: rounded scales with lighter rims and dark crevices, lime for
-// the body (variant 0) and amber for its cap (1), tiling round the sphere.
+// The pods' skin: a seed pod's ribs running from pole to pole, dark in their
+// seams, pebbled with small scales that catch the light; lime for the body
+// (variant 0) and amber for its cap (1). Whole ribs and scales across the
+// picture, so it tiles round the sphere.
+float pod_relief(float u, float v, uint32_t seed)
+{
+    constexpr int ribs = 4;
+    const float rib = std::sqrt(std::abs(std::sin(pi * float(ribs) * (u + 0.03f * std::sin(2 * pi * v)))));
+    return 0.75f * rib + 0.25f * nodules(u, v, 7, seed) * rib;
+}
+
 void pod_skin(Canvas& c, int variant)
 {
     const uint32_t seed = 820 + uint32_t(variant);
-    const HeightMap scales = height_map(c.width, c.height, [seed](float u, float v) { return nodules(u, v, 5, seed); });
-    paint_pixels(c, [&](float, float, int x, int y) {
-        const float h = scales.at(x, y);
-        const Lit lit = bump_light(scales, x, y, 0.03f, 12);
-        const Color skin = variant == 0 ? ramp({{0, rgb255(10, 30, 6)}, {0.6f, rgb255(70, 150, 40)}, {1, rgb255(190, 240, 110)}}, lit.diffuse)
-                                        : ramp({{0, rgb255(40, 20, 4)}, {0.6f, rgb255(200, 130, 40)}, {1, rgb255(255, 220, 130)}}, lit.diffuse);
-        return skin * (0.35f + 0.65f * smoothstep(0.0f, 0.3f, h)) + Color{1, 1, 0.9f} * (0.4f * lit.specular);
+    const HeightMap relief = height_map(c.width, c.height, [seed](float u, float v) { return pod_relief(u, v, seed); });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = relief.at(x, y);
+        const Lit lit = bump_light(relief, x, y, 0.02f, 16);
+        const float shade = clamp01(0.55f * lit.diffuse + 0.45f * h + 0.15f * (fbm(u, v, 4, 3, seed + 5) - 0.5f));
+        const Color skin = variant == 0 ? ramp({{0, rgb255(6, 20, 4)}, {0.5f, rgb255(50, 120, 26)}, {0.85f, rgb255(140, 210, 70)},
+                                                {1, rgb255(220, 250, 150)}}, shade)
+                                        : ramp({{0, rgb255(30, 12, 2)}, {0.5f, rgb255(160, 90, 24)}, {0.85f, rgb255(240, 170, 70)},
+                                                {1, rgb255(255, 230, 160)}}, shade);
+        return skin * (0.3f + 0.7f * smoothstep(0.05f, 0.5f, h)) + Color{1, 1, 0.85f} * (0.35f * lit.specular * h);
+    });
+}
+
+// The azurite knot's own skin: botryoidal azurite, clustered small domes of deep
+// blue with azure where they face the light and a little malachite green in the
+// crevices. Mid-dark, since the knot adds its streaming veins (TREETEX) and the
+// caustics over it.
+void azurite_knot(Canvas& c, int)
+{
+    const HeightMap domes = height_map(c.width, c.height, [](float u, float v) { return nodules(u, v, 6, 205); });
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float h = domes.at(x, y);
+        const Lit lit = bump_light(domes, x, y, 0.025f, 18);
+        const Color blue = ramp({{0, rgb255(1, 4, 22)}, {0.5f, rgb255(8, 28, 110)}, {0.85f, rgb255(24, 70, 190)},
+                                 {1, rgb255(90, 150, 240)}},
+                                clamp01(lit.diffuse * (0.8f + 0.3f * fbm(u, v, 4, 3, 206))));
+        const Color crevice = mix(rgb255(2, 6, 16), rgb255(10, 70, 44), smoothstep(0.4f, 0.7f, fbm(u, v, 5, 3, 207)));
+        return mix(crevice, blue, smoothstep(0.0f, 0.25f, h)) + rgb255(160, 200, 255) * (0.3f * lit.specular * h);
     });
 }
 
@@ -901,7 +966,7 @@ const Row recipes[] = {
     {"ROZOVOE.BMP", pink_marble, 0}, {"ZVE0", star_sprite, 1},      {"FURTEX.BMP", fur, 0},
     {"GEOMTEX1.BMP", geometric, 0}, {"LEAFTEX.BMP", leaves, 0},     {"TREETEX.BMP", bark, 0},
     {"-03.BMP", wood, 0},           {"-05.BMP", [](Canvas& c, int) { chrome(c, 0); }, 0},
-    {"-02.BMP", [](Canvas& c, int) { chrome(c, 5); }, 0},           {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
+    {"-02.BMP", azurite_knot, 0},   {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
     {"HR_00.BMP", [](Canvas& c, int) { tech_panel(c, 0); }, 0},     {"HR_01.BMP", [](Canvas& c, int) { tech_panel(c, 1); }, 0},
     {"HR_04.BMP", [](Canvas& c, int) { flat(c, 4); }, 0},           {"HR_05.BMP", [](Canvas& c, int) { tech_panel(c, 2); }, 0},
     {"HR.BMP", [](Canvas& c, int) { backdrop_nebula(c, 0); }, 0},   {"ODUV_TEX.BMP", dandelion, 0},
