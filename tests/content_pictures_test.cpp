@@ -205,6 +205,7 @@ constexpr Case cases[] = {
     {"SEA.BMP", Rule::seamless},        {"TONNEL2.BMP", Rule::seamless},     {"PYRITE.BMP", Rule::seamless},
     {"AZURITE.BMP", Rule::seamless},    {"MUSOR.BMP", Rule::seamless},       {"ASTER.BMP", Rule::seamless},
     {"SS_02.BMP", Rule::seamless},      {"SPH_01.BMP", Rule::seamless},      {"CLOUD.BMP", Rule::seamless},
+    {"-02.BMP", Rule::no_grid},         {"-02.BMP", Rule::seamless},         {"SS_03.BMP", Rule::seamless},
 };
 
 constexpr double sharpest_natural_peak = 25; // times the mean power round it
