@@ -524,16 +524,8 @@ std::optional<std::string> verify_meshes(const std::vector<Entry>& entries, cons
         if (e.name != expected[i])
             return "entry " + std::to_string(i) + " is \"" + e.name + "\"; the show needs \"" + expected[i] + "\" there";
         Mesh mesh;
-        if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh), e.name))
+        if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh, show_mesh_limits), e.name))
             return err->describe();
-        // The loader averages face normals over at most 29 faces a vertex and 9 999 faces a mesh.
-        if (mesh.face_count() > 9'999)
-            return Error{"more than 9 999 faces", e.name, offsets[i]}.describe();
-        std::vector<int> uses(mesh.vertices.size(), 0);
-        for (uint16_t v : mesh.indices)
-            if (++uses[v] > 29)
-                return Error{"vertex " + std::to_string(v) + " belongs to more than 29 faces", e.name, offsets[i]}
-                    .describe();
         for (const Group& g : mesh.groups) {
             const auto& pictures = show_names::texture_archive();
             if (std::none_of(pictures.begin(), pictures.end(), [&](const auto& p) { return g.texture_name == p.name; }))
