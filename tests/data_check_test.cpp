@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DataCheck, ::testing::ValuesIn(damages));
 
 // The texture archive of two pictures cut at every length: the cuts from up to to
 // fall in the same place, and the line names the resource, the entry and what no
-// longer fits. The show's loading stops with the same line before it uploads.
+// longer fits. The show's loading stops with the same line.
 struct Cut {
     size_t from, to;
     const char* line;

@@ -155,12 +155,9 @@ void load_texture_archive(ByteSpan archive)
 {
     std::vector<Blob> rows;
     stop_on_fault(texture_archive_id, read_directory(archive, max_archive_rows, rows));
-    std::vector<BmpView> pictures(rows.size());
-    for (size_t k = 0; k < rows.size(); ++k)
-        stop_on_fault(texture_archive_id, read_bmp(rows[k], pictures[k]));
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const Blob& row = rows[k];
-        const BmpView& bmp = pictures[k];
+    for (const Blob& row : rows) {
+        BmpView bmp;
+        stop_on_fault(texture_archive_id, read_bmp(row, bmp));
         int32_t i = find_texture(row.name.c_str());
         if (i == -1) {
             register_texture(row.name.c_str(), alpha_opaque, 0);

@@ -55,7 +55,7 @@ int32_t texture_named(const char* name);
 // find_texture's -1 for a name that was never loaded, binds the default texture 0.
 void bind_texture(int32_t index);
 // Decodes and uploads every picture of the texture archive in its load mode; stops
-// the program with the reader's line on damage, before any upload.
+// the program with the reader's line at the first damaged entry.
 void load_texture_archive(ByteSpan archive = resource_span(texture_archive_id));
 
 // Keeps (R + G + B) / 3 of every pixel of the RGB staging image in the next
