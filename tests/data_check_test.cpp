@@ -52,11 +52,6 @@ void put_u32(Bytes& out, size_t at, uint32_t v)
     put_u16(out, at + 2, v >> 16);
 }
 
-uint32_t get_u32(const Bytes& in, size_t at)
-{
-    return in[at] | in[at + 1] << 8 | in[at + 2] << 16 | uint32_t(in[at + 3]) << 24;
-}
-
 // Where an archive's entry named name is: its directory row's size field, its blob
 // and the blob's size in bytes.
 struct Place {
@@ -67,21 +62,14 @@ struct Place {
 
 Place place_of(const Bytes& archive, const std::string& name)
 {
-    const size_t count = archive[0] | archive[1] << 8;
-    std::vector<std::string> names;
-    std::vector<size_t> size_fields;
-    size_t at = 2;
-    for (size_t k = 0; k < count; ++k) {
-        names.emplace_back(reinterpret_cast<const char*>(&archive[at]));
-        at += names.back().size() + 1 + 2; // the name, its zero and the flag
-        size_fields.push_back(at);
-        at += 4;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const uint32_t size = get_u32(archive, size_fields[k]);
-        if (names[k] == name)
-            return {size_fields[k], at, size};
-        at += size;
+    std::vector<Blob> rows;
+    EXPECT_FALSE(read_directory({archive.data(), archive.size()}, max_archive_rows, rows));
+    size_t size_field = 2;
+    for (const Blob& row : rows) {
+        size_field += row.name.size() + 1 + 2; // the name, its zero and the flag
+        if (row.name == name)
+            return {size_field, row.offset, uint32_t(row.bytes.size)};
+        size_field += 4;
     }
     ADD_FAILURE() << name << " is not in the archive";
     return {0, 0, 0};
