@@ -103,14 +103,21 @@ std::optional<Error> read_archive(const std::vector<uint8_t>& data, std::vector<
     if (ReadFault fault = read_directory({data.data(), data.size()}, max_entries, rows))
         return fault;
     for (const Blob& row : rows)
-        entries.push_back({row.name, row.flag, {row.bytes.data, row.bytes.data + row.bytes.size}});
+        entries.push_back({row.name, row.flag, {row.bytes.data, row.bytes.data + row.bytes.size}, row.offset});
     return std::nullopt;
 }
 
-std::optional<Error> read_bmp(const uint8_t* data, size_t size, size_t base, Image& image)
+namespace {
+
+Blob blob_of(const Entry& entry)
+{
+    return {entry.name, entry.flag, {entry.blob.data(), entry.blob.size()}, entry.offset};
+}
+
+std::optional<Error> read_image(const Blob& blob, Image& image)
 {
     BmpView bmp;
-    if (ReadFault fault = ::read_bmp({"", 1, {data, size}, base}, bmp))
+    if (ReadFault fault = ::read_bmp(blob, bmp))
         return fault;
     const int w = bmp.width, h = bmp.height;
     image.width = w;
@@ -127,10 +134,10 @@ std::optional<Error> read_bmp(const uint8_t* data, size_t size, size_t base, Ima
     return std::nullopt;
 }
 
-std::optional<Error> read_mesh(const uint8_t* data, size_t size, size_t base, Mesh& mesh, const MeshLimits& limits)
+std::optional<Error> read_mesh_of(const Blob& blob, Mesh& mesh, const MeshLimits& limits)
 {
     MeshView view;
-    if (ReadFault fault = ::read_mesh({"", 1, {data, size}, base}, limits, view))
+    if (ReadFault fault = ::read_mesh(blob, limits, view))
         return fault;
     mesh = Mesh{};
     for (const GroupView& g : view.groups)
@@ -144,6 +151,28 @@ std::optional<Error> read_mesh(const uint8_t* data, size_t size, size_t base, Me
     for (size_t k = 0; k < mesh.indices.size(); ++k)
         mesh.indices[k] = le16(view.faces + 2 * k);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> read_bmp(const uint8_t* data, size_t size, size_t base, Image& image)
+{
+    return read_image({"", 1, {data, size}, base}, image);
+}
+
+std::optional<Error> read_bmp(const Entry& entry, Image& image)
+{
+    return read_image(blob_of(entry), image);
+}
+
+std::optional<Error> read_mesh(const uint8_t* data, size_t size, size_t base, Mesh& mesh, const MeshLimits& limits)
+{
+    return read_mesh_of({"", 1, {data, size}, base}, mesh, limits);
+}
+
+std::optional<Error> read_mesh(const Entry& entry, Mesh& mesh, const MeshLimits& limits)
+{
+    return read_mesh_of(blob_of(entry), mesh, limits);
 }
 
 } // namespace archive_format

@@ -31,6 +31,7 @@ struct Entry {
     std::string name;
     uint16_t flag = 1;
     std::vector<uint8_t> blob;
+    size_t offset = 0; // of the blob in the file it was read from
 };
 
 struct Image {
@@ -65,9 +66,12 @@ std::vector<uint8_t> write_mesh(const Mesh& mesh);
 // base: offset of data within the file, for error messages.
 std::optional<Error> read_archive(const std::vector<uint8_t>& data, std::vector<Entry>& entries);
 std::optional<Error> read_bmp(const uint8_t* data, size_t size, size_t base, Image& image);
+// The entry's blob, its faults naming the entry.
+std::optional<Error> read_bmp(const Entry& entry, Image& image);
 // limits: the format's, or those of the reader the mesh is for.
 std::optional<Error> read_mesh(const uint8_t* data, size_t size, size_t base, Mesh& mesh,
                                const MeshLimits& limits = mesh_format_limits);
+std::optional<Error> read_mesh(const Entry& entry, Mesh& mesh, const MeshLimits& limits = mesh_format_limits);
 
 size_t directory_size(const std::vector<Entry>& entries);
 
