@@ -1,7 +1,7 @@
 // The show's BMP decoders and texture registry on any texture archive the reader
 // accepts: every decoder reproduces the tools' pixels and reads only its picture,
-// and the archive walk registers every entry in its load mode without a fault. Uploads go to OpenGL without a current context, where they
-// do nothing.
+// and the archive walk registers every entry in its load mode without a fault.
+// Uploads go to OpenGL without a current context, where they do nothing.
 #include <cstring>
 #include <iterator>
 #include <set>
