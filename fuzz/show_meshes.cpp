@@ -1,5 +1,5 @@
-// The show's mesh archive builder on any mesh archive the tools' reader accepts
-// within the show's capacities: every mesh holds what the tools read (counts, faces,
+// The show's mesh archive builder on any mesh archive the reader accepts within the
+// show's capacities: every mesh holds what the tools read (counts, faces,
 // texture coordinates, positions, groups with their registry indices), its vertex
 // normals are unit vectors and its bounds enclose it.
 #include <cmath>
@@ -15,20 +15,14 @@
 
 namespace {
 
-// What the loader's fixed tables hold: meshes, faces with normals, faces a vertex
-// belongs to, and texture names in the registry.
+// What the loader's fixed tables hold beyond the reader's show limits: meshes, and
+// texture names in the registry.
 bool within_capacities(const std::vector<archive_format::Mesh>& read)
 {
     if (read.size() > size_t(max_meshes))
         return false;
     std::set<std::string> texture_names;
     for (const archive_format::Mesh& mesh : read) {
-        if (mesh.face_count() > size_t(max_normal_faces))
-            return false;
-        std::vector<int> uses(mesh.vertices.size(), 0);
-        for (uint16_t v : mesh.indices)
-            if (++uses[v] > max_faces_per_vertex)
-                return false;
         for (const archive_format::Group& g : mesh.groups)
             texture_names.insert(g.texture_name);
     }
@@ -40,7 +34,7 @@ bool read_meshes(const std::vector<archive_format::Entry>& entries, std::vector<
     size_t offset = archive_format::directory_size(entries);
     for (const archive_format::Entry& e : entries) {
         archive_format::Mesh mesh;
-        if (archive_format::read_mesh(e.blob.data(), e.blob.size(), offset, mesh))
+        if (archive_format::read_mesh(e.blob.data(), e.blob.size(), offset, mesh, show_mesh_limits))
             return false;
         offset += e.blob.size();
         read.push_back(std::move(mesh));
@@ -101,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reset_texture_registry();
     load_mesh_archive();
     resolve_material_textures();
-    require(read_cursor == size, "the walk ends at the end of the archive");
     require(mesh_count == int(read.size()), "every entry is a mesh");
     for (size_t k = 0; k < read.size(); ++k) {
         require_vertices_as_read(meshes[k], read[k]);

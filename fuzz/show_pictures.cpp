@@ -1,8 +1,7 @@
-// The show's byte reader, BMP decoders and texture registry on any texture archive
-// the tools' reader accepts: every decoder reproduces the tools' pixels and stops
-// at the end of its picture, and the archive walk registers every entry in its load
-// mode without a fault. Uploads go to OpenGL without a current context, where they
-// do nothing.
+// The show's BMP decoders and texture registry on any texture archive the reader
+// accepts: every decoder reproduces the tools' pixels and reads only its picture,
+// and the archive walk registers every entry in its load mode without a fault.
+// Uploads go to OpenGL without a current context, where they do nothing.
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -87,22 +86,20 @@ void require_staging_holds(const archive_format::Image& image, int bytes_per_pix
         }
 }
 
-// Each decoder on each picture, at the picture's place in the archive.
+// Each decoder on each picture, read from a buffer of its own, so that under the
+// address sanitizer a read past it is caught.
 void decode_each(const std::vector<Picture>& pictures)
 {
     for (const Picture& p : pictures) {
-        const uint32_t end = uint32_t(p.offset + p.entry->blob.size());
-        read_cursor = uint32_t(p.offset);
-        decode_bmp_rgb();
-        require(read_cursor == end, "the RGB decoder stops at the end of its picture");
+        const std::vector<uint8_t>& blob = p.entry->blob;
+        BmpView bmp;
+        require(!read_bmp(Blob{p.entry->name, 1, {blob.data(), blob.size()}, p.offset}, bmp),
+                "the reader accepts the picture again");
+        decode_bmp_rgb(bmp);
         require_staging_holds(p.image, 3, 0);
-        read_cursor = uint32_t(p.offset);
-        decode_bmp_rgba_keyed();
-        require(read_cursor == end, "the keyed decoder stops at the end of its picture");
+        decode_bmp_rgba_keyed(bmp);
         require_staging_holds(p.image, 4, -1);
-        read_cursor = uint32_t(p.offset);
-        decode_bmp_rgba_alpha(0x1A5);
-        require(read_cursor == end, "the alpha decoder stops at the end of its picture");
+        decode_bmp_rgba_alpha(bmp, 0x1A5);
         require_staging_holds(p.image, 4, 0xA5);
     }
 }
@@ -133,7 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !read_pictures(entries, pictures))
         return -1; // outside what the show is given
     serve_as_resource(data, size);
-    open_resource(texture_archive_id);
     decode_each(pictures);
     load_archive(pictures);
     return 0;

@@ -3,7 +3,7 @@
 // loading picture, the texture archive after the show's own registrations, the
 // mesh archive, its textures resolved and its meshes centred). Each resource is a
 // buffer of its own, so that under the address sanitizer a read past one is caught
-// rather than landing in the next. Every walk ends at the end of its resource.
+// rather than landing in the next.
 //
 // The input: the loading picture's size and the texture archive's (u32 little-
 // endian each, cut to what follows), then the loading picture, the texture archive
@@ -53,15 +53,6 @@ ResourceBytes bytes_of(const Bytes& b)
     return {b.data(), b.size()};
 }
 
-// Opens resource id served from b and runs load on it; the walk must end at its end.
-template <typename Load>
-void load_from(int id, const Bytes& b, Load load, const char* ends)
-{
-    serve_as_resource(id, b.data(), b.size());
-    load();
-    require(read_cursor == b.size(), ends);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -73,15 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          texture_registry, next_luminance_slot)
              .empty())
         return -1; // the web page shows it as damaged; the show reads none of it
-    load_from(
-        loading_picture_id, r.loading_picture,
-        [] {
-            open_resource(loading_picture_id);
-            upload_bmp_as_stored(loading_texture);
-        },
-        "the loading picture is read to its end");
-    load_from(texture_archive_id, r.texture_archive, load_texture_archive, "the texture archive is walked to its end");
-    load_from(mesh_archive_id, r.mesh_archive, load_mesh_archive, "the mesh archive is walked to its end");
+    serve_as_resource(loading_picture_id, r.loading_picture.data(), r.loading_picture.size());
+    open_resource(loading_picture_id);
+    upload_bmp_as_stored(loading_texture);
+    load_texture_archive(bytes_of(r.texture_archive));
+    load_mesh_archive(bytes_of(r.mesh_archive));
     resolve_material_textures();
     for (int m = 0; m < mesh_count; ++m)
         center_mesh(m, 1, 1, 1);

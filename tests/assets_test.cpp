@@ -52,10 +52,13 @@ std::vector<uint8_t> bmp(int w, int h, const std::vector<Rgb>& pixels, uint32_t 
     return out;
 }
 
-void read_from(const std::vector<uint8_t>& bytes)
+// The reader's view of a picture it accepts.
+BmpView picture_of(const std::vector<uint8_t>& file)
 {
-    resource_data = bytes.data();
-    read_cursor = 0;
+    BmpView bmp;
+    const ReadFault fault = read_bmp(whole({file.data(), file.size()}), bmp);
+    EXPECT_FALSE(fault) << fault->describe();
+    return bmp;
 }
 
 TEST(Decoding, BottomLeftPixelLandsAtTextureOrigin)
@@ -63,9 +66,7 @@ TEST(Decoding, BottomLeftPixelLandsAtTextureOrigin)
     std::vector<Rgb> pixels(16, Rgb{0, 0, 255});
     pixels[0] = {255, 0, 0}; // first stored row is the bottom row
     const auto file = bmp(4, 4, pixels);
-    read_from(file);
-    decode_bmp_rgb();
-    EXPECT_EQ(read_cursor, file.size());
+    decode_bmp_rgb(picture_of(file));
     EXPECT_EQ(staging_width, 4);
     EXPECT_EQ(staging_height, 4);
     upload_texture_rgb(4000);
@@ -83,15 +84,13 @@ TEST(Decoding, BottomLeftPixelLandsAtTextureOrigin)
 TEST(Decoding, AlphaForms)
 {
     const auto file = bmp(4, 1, {{0, 0, 0}, {0, 0, 1}, {255, 255, 255}, {1, 0, 0}});
-    read_from(file);
-    decode_bmp_rgba_keyed();
+    decode_bmp_rgba_keyed(picture_of(file));
     EXPECT_EQ(staging_pixels[3], 0);    // exact black: transparent
     EXPECT_EQ(staging_pixels[7], 255);  // (0, 0, 1) stays opaque
     EXPECT_EQ(staging_pixels[6], 1);
     EXPECT_EQ(staging_pixels[11], 255);
     EXPECT_EQ(staging_pixels[15], 255);
-    read_from(file);
-    decode_bmp_rgba_alpha(0x1234);
+    decode_bmp_rgba_alpha(picture_of(file), 0x1234);
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(staging_pixels[4 * p + 3], 0x34);
 }
@@ -108,10 +107,9 @@ TEST(Decoding, KeyedPicturesOfEveryLengthKeepOnlyExactBlackTransparent)
             pixels.push_back(kinds[(p * 3 + p / 7) % 7]);
         auto file = bmp(w, h, pixels);
         file.shrink_to_fit(); // so that AddressSanitizer sees a read past the picture
-        read_from(file);
+        const BmpView picture = picture_of(file);
         std::fill_n(staging_pixels, 4 * w * h + 16, uint8_t(0xAB));
-        decode_bmp_rgba_keyed();
-        EXPECT_EQ(read_cursor, file.size()) << w << " x " << h;
+        decode_bmp_rgba_keyed(picture);
         for (int p = 0; p < w * h; ++p) {
             const Rgb& c = pixels[size_t(p)];
             const uint8_t alpha = c.r == 0 && c.g == 0 && c.b == 0 ? 0 : 255;
@@ -138,21 +136,22 @@ TEST(Decoding, AFileSizeTwoLargerChangesNothingAndBlobsFollowEachOther)
     }
     archive.insert(archive.end(), first.begin(), first.end());
     archive.insert(archive.end(), second.begin(), second.end());
-    read_from(archive);
-    ArchiveEntry directory[max_archive_entries];
-    ASSERT_EQ(read_archive_directory(directory), 2);
-    EXPECT_STREQ(directory[1].name, "B.BMP");
-    EXPECT_EQ(directory[0].size, first.size());
-    decode_bmp_rgb();
-    EXPECT_EQ(staging_pixels[0], 10);
-    decode_bmp_rgb();
-    EXPECT_EQ(staging_pixels[0], 40);
-    EXPECT_EQ(read_cursor, archive.size());
+    std::vector<Blob> rows;
+    ASSERT_FALSE(read_directory({archive.data(), archive.size()}, max_archive_rows, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].name, "B.BMP");
+    EXPECT_EQ(rows[0].bytes.size, first.size());
+    EXPECT_EQ(rows[1].bytes.data, rows[0].bytes.data + first.size());
+    for (const auto& [row, red] : {std::pair{0, 10}, {1, 40}}) {
+        BmpView bmp;
+        ASSERT_FALSE(read_bmp(rows[size_t(row)], bmp));
+        decode_bmp_rgb(bmp);
+        EXPECT_EQ(staging_pixels[0], red);
+    }
 
     const std::vector<uint8_t> empty = {0, 0};
-    read_from(empty);
-    EXPECT_EQ(read_archive_directory(directory), 0);
-    EXPECT_EQ(read_cursor, 2u);
+    EXPECT_FALSE(read_directory({empty.data(), empty.size()}, max_archive_rows, rows));
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST(Registry, RegistersOnceAndFindsByExactName)
@@ -210,8 +209,7 @@ TEST(Registry, CausticLuminanceAndEdgeMask)
     reset_texture_registry();
     register_texture("CAUST.BMP", 0, mode_caustic);
     next_luminance_slot = 31;
-    read_from(caustic);
-    decode_bmp_rgb();
+    decode_bmp_rgb(picture_of(caustic));
     keep_caustic_luminance(0);
     EXPECT_EQ(caustic_luminance[31 * 4096 + 0], 20);
     EXPECT_EQ(caustic_luminance[31 * 4096 + 2 * 64 + 5], 254);
@@ -220,8 +218,7 @@ TEST(Registry, CausticLuminanceAndEdgeMask)
     next_luminance_slot = 0;
 
     const auto edges = bmp(4, 4, {{255, 255, 255}, {0, 0, 0}, {90, 90, 91}, {200, 100, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
-    read_from(edges);
-    decode_bmp_rgb();
+    decode_bmp_rgb(picture_of(edges));
     make_edge_mask();
     const uint8_t expected[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 165}, {0, 0, 0, 155}};
     for (int p = 0; p < 4; ++p)
@@ -261,15 +258,22 @@ struct MeshFixture {
 
 constexpr uint32_t one = 65535;
 
+// The reader's view of a mesh it accepts within the show's limits.
+MeshView mesh_of(const MeshFixture& fixture)
+{
+    MeshView mesh;
+    const ReadFault fault = read_mesh(whole({fixture.bytes.data(), fixture.bytes.size()}), show_mesh_limits, mesh);
+    EXPECT_FALSE(fault) << fault->describe();
+    return mesh;
+}
+
 TEST(Meshes, FixedPointNormalsBoundsAndGroups)
 {
     reset_texture_registry();
     // Vertex 0 is stored as (65535, 131070, 0): x 1, z 2, y 0. Vertex 3 joins no face.
     const MeshFixture fixture({{one, 0, 2 * one}, {0, 0, 0}, {0, 0, one}, {0, one, 0}, {one, 0, 0}},
                               {{1, 2, 3}, {1, 4, 2}, {1, 1, 2}});
-    read_from(fixture.bytes);
-    load_mesh(0, 1.0f);
-    EXPECT_EQ(read_cursor, fixture.bytes.size());
+    load_mesh(0, mesh_of(fixture), 1.0f);
     const Mesh& m = meshes[0];
     EXPECT_EQ(m.face_count, 3);
     EXPECT_EQ(m.vertex_count, 5);
@@ -307,8 +311,7 @@ TEST(Meshes, SharedVertexNormalIsTheNormalisedAverage)
 {
     // Faces with normals (1, 0, 0) and (0, 1, 0) sharing vertex 0.
     const MeshFixture fixture({{0, 0, 0}, {0, 0, one}, {0, one, 0}, {one, 0, 0}}, {{0, 1, 2}, {0, 3, 1}});
-    read_from(fixture.bytes);
-    load_mesh(1, 1.0f);
+    load_mesh(1, mesh_of(fixture), 1.0f);
     const float r = float(1 / std::sqrt(2.0));
     EXPECT_NEAR(meshes[1].vertex_normals[0][0], r, 1e-7);
     EXPECT_NEAR(meshes[1].vertex_normals[0][1], r, 1e-7);
@@ -317,9 +320,8 @@ TEST(Meshes, SharedVertexNormalIsTheNormalisedAverage)
 
 TEST(Meshes, CentringMovesOnlyTheAxesFlaggedExactlyOne)
 {
-    const MeshFixture fixture({{0, 0, 0}, {2 * one, 4 * one, 6 * one}, {one, one, one}}, {{0, 1, 2}});
-    read_from(fixture.bytes);
-    load_mesh(2, 1.0f);
+    const MeshFixture fixture({{0, 0, 0}, {2 * one, 4 * one, 6 * one}, {one, one, one}}, {{0, 1, 2}, {0, 1, 2}});
+    load_mesh(2, mesh_of(fixture), 1.0f);
     center_mesh(2, 2, 1, 1);
     EXPECT_FLOAT_EQ(meshes[2].positions[1][0], 2); // x: flag 2 does nothing
     EXPECT_FLOAT_EQ(meshes[2].positions[1][1], 2);

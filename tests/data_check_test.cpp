@@ -52,11 +52,6 @@ void put_u32(Bytes& out, size_t at, uint32_t v)
     put_u16(out, at + 2, v >> 16);
 }
 
-uint32_t get_u32(const Bytes& in, size_t at)
-{
-    return in[at] | in[at + 1] << 8 | in[at + 2] << 16 | uint32_t(in[at + 3]) << 24;
-}
-
 // Where an archive's entry named name is: its directory row's size field, its blob
 // and the blob's size in bytes.
 struct Place {
@@ -67,21 +62,14 @@ struct Place {
 
 Place place_of(const Bytes& archive, const std::string& name)
 {
-    const size_t count = archive[0] | archive[1] << 8;
-    std::vector<std::string> names;
-    std::vector<size_t> size_fields;
-    size_t at = 2;
-    for (size_t k = 0; k < count; ++k) {
-        names.emplace_back(reinterpret_cast<const char*>(&archive[at]));
-        at += names.back().size() + 1 + 2; // the name, its zero and the flag
-        size_fields.push_back(at);
-        at += 4;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const uint32_t size = get_u32(archive, size_fields[k]);
-        if (names[k] == name)
-            return {size_fields[k], at, size};
-        at += size;
+    std::vector<Blob> rows;
+    EXPECT_FALSE(read_directory({archive.data(), archive.size()}, max_archive_rows, rows));
+    size_t size_field = 2;
+    for (const Blob& row : rows) {
+        size_field += row.name.size() + 1 + 2; // the name, its zero and the flag
+        if (row.name == name)
+            return {size_field, row.offset, uint32_t(row.bytes.size)};
+        size_field += 4;
     }
     ADD_FAILURE() << name << " is not in the archive";
     return {0, 0, 0};
@@ -93,8 +81,11 @@ Bytes small_pictures(size_t count)
     Bytes picture(54 + 4 * 4 * 3, 0);
     picture[0] = 'B';
     picture[1] = 'M';
+    put_u32(picture, 10, 54); // where the pixels start
+    put_u32(picture, 14, 40); // the information header's size
     put_u32(picture, 18, 4);
     put_u32(picture, 22, 4);
+    put_u16(picture, 28, 24); // bits per pixel
     Bytes archive(2);
     put_u16(archive, 0, uint32_t(count));
     for (size_t k = 0; k < count; ++k) {
@@ -116,43 +107,43 @@ struct Damage {
 
 const Damage damages[] = {
     {"loading picture cut short", [](Content& c) { c.loading_picture.pop_back(); },
-     "the loading picture: 512 x 512 pixels in 786431 bytes of pixels, not 786432"},
+     "the loading picture: holds 786431 pixel bytes, not 786432"},
     {"loading picture wider than the staging image",
      [](Content& c) { put_u32(c.loading_picture, 18, 0x7FFFFFFC); },
-     "the loading picture: 2147483644 x 512 pixels, not 4 to 512 a side"},
+     "the loading picture: 2147483644 x 512 pixels, not 4 … 512 a side"},
     {"picture size past the archive's end",
      [](Content& c) { put_u32(c.texture_archive, place_of(c.texture_archive, "EDGES.BMP").size_field, 0xFFFFFFF0); },
-     "(EDGES.BMP): its 4294967280 bytes run past the archive's end"},
+     "the texture archive: entry \"EDGES.BMP\": blob of 4294967280 bytes runs past the end"},
     {"picture taller than the staging image",
      [](Content& c) { put_u32(c.texture_archive, place_of(c.texture_archive, "SCENE01.BMP").blob + 22, 1024); },
-     "(SCENE01.BMP): 512 x 1024 pixels, not 4 to 512 a side"},
+     "the texture archive: entry \"SCENE01.BMP\": 512 x 1024 pixels, not 4 … 512 a side"},
     {"caustic frame of 64 x 64 pixels' bytes but 32 x 128",
      [](Content& c) {
          const size_t blob = place_of(c.texture_archive, "CAUST07.BMP").blob;
          put_u32(c.texture_archive, blob + 18, 32);
          put_u32(c.texture_archive, blob + 22, 128);
      },
-     "(CAUST07.BMP): 32 x 128 pixels, not a 64 x 64 caustic frame"},
+     "the texture archive: entry \"CAUST07.BMP\": 32 x 128 pixels, not a 64 x 64 caustic frame"},
     {"more pictures than the registry holds", [](Content& c) { c.texture_archive = small_pictures(458); },
-     "the texture archive, entry 457 (P457.BMP): a picture beyond the registry's 500"},
+     "the texture archive: entry \"P457.BMP\": a picture beyond the registry's 500"},
     {"more pictures than the directory holds", [](Content& c) { put_u16(c.texture_archive, 0, 501); },
-     "the texture archive: 501 pictures, more than the 500 it holds"},
+     "the texture archive: entry count 501 exceeds 500"},
     {"more meshes than the show holds", [](Content& c) { put_u16(c.mesh_archive, 0, 22); },
-     "the mesh archive: 22 meshes, more than the 21 it holds"},
+     "the mesh archive: entry count 22 exceeds 21"},
     {"mesh over 20 000 vertices",
      [](Content& c) { put_u16(c.mesh_archive, place_of(c.mesh_archive, "HEART").blob + 2, 20'001); },
-     "and 20001 vertices, more than 9999 and 20000"},
+     "the mesh archive: entry \"HEART\": 20001 vertices, more than 20000"},
     {"mesh with 201 material groups",
      [](Content& c) { put_u16(c.mesh_archive, place_of(c.mesh_archive, "HEART").blob + 4, 201); },
-     "(HEART): 201 material groups, not 1 to 200"},
+     "the mesh archive: entry \"HEART\": group count 201 is not 1 … 200"},
     {"face naming a vertex past the mesh's",
      [](Content& c) {
          const Place heart = place_of(c.mesh_archive, "HEART");
          put_u16(c.mesh_archive, heart.blob + heart.size - 2, 0xFFFF); // the last face's last vertex
      },
-     "names vertex 65535 of "},
+     "the mesh archive: entry \"HEART\": vertex index 65535 is not below the vertex count"},
     {"a byte after the last mesh", [](Content& c) { c.mesh_archive.push_back(0); },
-     "the mesh archive: 1 bytes after its last entry"},
+     "the mesh archive: 1 bytes follow the last blob"},
 };
 
 class DataCheck : public ::testing::TestWithParam<Damage> {};
@@ -171,5 +162,44 @@ TEST_P(DataCheck, RefusesDamageWithItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DataCheck, ::testing::ValuesIn(damages));
+
+// The texture archive of two pictures cut at every length: the cuts from up to to
+// fall in the same place, and the line names the resource, the entry and what no
+// longer fits. The show's loading stops with the same line.
+struct Cut {
+    size_t from, to;
+    const char* line;
+};
+
+const Cut cuts[] = {
+    {0, 2, "the texture archive: too short for an entry count"},
+    {2, 9, "the texture archive: entry \"#0\": name runs past the end of the data"},
+    {9, 15, "the texture archive: entry \"P0.BMP\": directory entry cut short"},
+    {15, 22, "the texture archive: entry \"#1\": name runs past the end of the data"},
+    {22, 28, "the texture archive: entry \"P1.BMP\": directory entry cut short"},
+    {28, 130, "the texture archive: entry \"P0.BMP\": blob of 102 bytes runs past the end of the file"},
+    {130, 232, "the texture archive: entry \"P1.BMP\": blob of 102 bytes runs past the end of the file"},
+};
+
+TEST(DataCheckCuts, EveryCutOfAnArchiveIsNamedWhereItFalls)
+{
+    Content content = show_content();
+    const Bytes whole = small_pictures(2);
+    ASSERT_EQ(whole.size(), 232u);
+    content.texture_archive = whole;
+    ASSERT_EQ(check(content), "");
+    for (const Cut& cut : cuts)
+        for (size_t n = cut.from; n < cut.to; ++n) {
+            content.texture_archive.assign(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+            EXPECT_EQ(check(content).rfind(cut.line, 0), 0u) << n << " bytes: " << check(content);
+        }
+}
+
+TEST(DataCheckCuts, TheLoadingStopsWithTheLine)
+{
+    const Bytes whole = small_pictures(2);
+    for (const Cut& cut : cuts)
+        EXPECT_DEATH(load_texture_archive({whole.data(), cut.from}), "halvekin: " + std::string(cut.line));
+}
 
 } // namespace

@@ -1,19 +1,15 @@
-// A check of the show's three resources against what its readers take for granted:
-// the byte reader, the BMP decoders, the texture archive walk and the mesh archive
-// builder read without bounds, since the show embeds content checked when it was
-// built. Bytes from elsewhere (a web page's download) go through this first.
+// The show's loading as a dry run, for bytes from elsewhere (a web page's download):
+// the one reader's walk of the three resources, and what the loads ask beyond the
+// formats, before any of it reaches the show or OpenGL.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "assets/resource_formats.h"
 #include "assets/texture_registry.h"
 
-struct ResourceBytes {
-    const uint8_t* data;
-    size_t size;
-};
+using ResourceBytes = ByteSpan;
 
 struct ShowData {
     ResourceBytes loading_picture;
@@ -24,6 +20,6 @@ struct ShowData {
 // Walks the three resources as the show loads them: the loading picture, then the
 // texture archive into registered (the registry as load_texture_archive finds it,
 // its caustic frames kept from luminance slot next_slot on), then the mesh archive.
-// Returns "" when every read stays inside its resource and every table stays within
+// Returns "" when the reader accepts every resource and every table stays within
 // its capacity, else one line naming the resource, the entry and what does not fit.
 std::string check_show_data(const ShowData& data, const TextureRegistry& registered, int32_t next_slot);

@@ -1,6 +1,8 @@
 #include "assets/meshes.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "assets/resources.h"
 #include "assets/texture_registry.h"
@@ -16,11 +18,11 @@ namespace {
 constexpr float fixed_point_unit = 1.5259021893143654e-05f;
 constexpr float byte_unit = 0.00390625f; // 1 / 256
 
-void read_vertices(Mesh& m, float scale)
+void read_vertices(Mesh& m, const uint8_t* in, float scale)
 {
-    for (int i = 0; i < m.vertex_count; ++i) {
-        const uint32_t w1 = read_u32(), w2 = read_u32(), w3 = read_u32();
-        const uint8_t b1 = read_u8(), b2 = read_u8();
+    for (int i = 0; i < m.vertex_count; ++i, in += vertex_size) {
+        const uint32_t w1 = le32(in), w2 = le32(in + 4), w3 = le32(in + 8);
+        const uint8_t b1 = in[12], b2 = in[13];
         // Stored as x, z, y.
         m.positions[i][0] = float(double(w1) / double(scale) * double(fixed_point_unit));
         m.positions[i][2] = float(double(w2) / double(scale) * double(fixed_point_unit));
@@ -30,11 +32,11 @@ void read_vertices(Mesh& m, float scale)
     }
 }
 
-void read_faces(Mesh& m)
+void read_faces(Mesh& m, const uint8_t* in)
 {
     for (int f = 0; f < m.face_count; ++f)
-        for (int k = 0; k < 3; ++k)
-            m.faces[f][k] = int16_t(read_u16());
+        for (int k = 0; k < 3; ++k, in += 2)
+            m.faces[f][k] = int16_t(le16(in));
 }
 
 void compute_normals(Mesh& m)
@@ -119,43 +121,42 @@ void triangle_normal(const float* p1, const float* p2, const float* p3, float* o
     vec3_normalize(out);
 }
 
-void load_material_groups(int index)
+void load_material_groups(int index, const MeshView& view)
 {
     Mesh& m = meshes[index];
-    m.group_count = read_u16();
+    m.group_count = int32_t(view.groups.size());
     for (int g = 0; g < m.group_count; ++g) {
-        MaterialGroup& group = m.groups[g];
-        group.first_face = read_u16();
-        int n = 0;
-        do
-            group.texture_name[n] = char(read_u8());
-        while (group.texture_name[n++] != 0);
+        const GroupView& read = view.groups[size_t(g)];
+        m.groups[g].first_face = read.first_face;
+        std::memcpy(m.groups[g].texture_name, read.texture_name.c_str(), read.texture_name.size() + 1);
     }
     m.groups[m.group_count].first_face = 0;
     for (int g = 0; g < m.group_count; ++g)
         register_texture(m.groups[g].texture_name, alpha_opaque, 0);
 }
 
-void load_mesh(int index, float scale)
+void load_mesh(int index, const MeshView& view, float scale)
 {
     Mesh& m = meshes[index];
-    m.face_count = read_u16();
-    m.vertex_count = read_u16();
-    load_material_groups(index);
-    read_vertices(m, scale);
-    read_faces(m);
+    m.face_count = view.face_count;
+    m.vertex_count = view.vertex_count;
+    load_material_groups(index, view);
+    read_vertices(m, view.vertices, scale);
+    read_faces(m, view.faces);
     compute_normals(m);
     compute_bounds(m);
 }
 
-void load_mesh_archive()
+void load_mesh_archive(ByteSpan archive)
 {
-    static ArchiveEntry directory[max_archive_entries];
-    open_resource(mesh_archive_id);
-    const int count = read_archive_directory(directory);
-    for (int k = 0; k < count; ++k)
-        load_mesh(k, 1.0f);
-    mesh_count = count;
+    std::vector<Blob> rows;
+    stop_on_fault(mesh_archive_id, read_directory(archive, size_t(max_meshes), rows));
+    MeshView view;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        stop_on_fault(mesh_archive_id, read_mesh(rows[k], show_mesh_limits, view));
+        load_mesh(int(k), view, 1.0f);
+    }
+    mesh_count = int(rows.size());
 }
 
 void resolve_material_textures()

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "assets/resources.h"
+
 constexpr int max_meshes = 21;
 constexpr int max_mesh_vertices = 20'000;
 constexpr int max_mesh_faces = 20'000;
 constexpr int max_material_groups = 200;
-constexpr int max_faces_per_vertex = 29;
-constexpr int max_normal_faces = 9'999; // faces whose normals the working tables hold
+constexpr int max_faces_per_vertex = int(show_mesh_limits.faces_per_vertex);
+constexpr int max_normal_faces = int(show_mesh_limits.faces); // faces whose normals the working tables hold
 
 struct MaterialGroup {
     int32_t first_face;   // 0-based face index where the group starts
@@ -42,10 +44,11 @@ struct VertexFaces {
 };
 extern VertexFaces vertex_faces[max_mesh_vertices];
 
-void load_mesh_archive();
-// Reads one mesh payload at the cursor into meshes[index]; positions are divided by scale.
-void load_mesh(int index, float scale);
-void load_material_groups(int index);
+// Builds every mesh of the archive; stops the program with the reader's line on damage.
+void load_mesh_archive(ByteSpan archive = resource_span(mesh_archive_id));
+// Builds meshes[index] from a mesh the reader accepted; positions are divided by scale.
+void load_mesh(int index, const MeshView& view, float scale);
+void load_material_groups(int index, const MeshView& view);
 void resolve_material_textures();
 // For each axis whose flag is exactly 1, moves the mesh so its bounds' middle is at 0.
 void center_mesh(int index, int center_x, int center_y, int center_z);

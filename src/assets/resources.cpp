@@ -1,64 +1,23 @@
 #include "assets/resources.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/platform.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
-const uint8_t* resource_data = nullptr;
-uint32_t read_cursor = 0;
 uint8_t staging_pixels[staging_capacity];
 int32_t staging_width = 0;
 int32_t staging_height = 0;
 
-void open_resource(int id)
-{
-    size_t size = 0;
-    resource_data = platform_resource(id, &size);
-    read_cursor = 0;
-}
-
-int read_archive_directory(ArchiveEntry* directory)
-{
-    const int count = read_u16();
-    for (int i = 0; i < count; ++i) {
-        ArchiveEntry& entry = directory[i];
-        int n = 0;
-        do
-            entry.name[n] = char(read_u8());
-        while (entry.name[n++] != 0);
-        read_u16(); // flag, 1 in every entry
-        entry.size = read_u32();
-    }
-    return count;
-}
-
 namespace {
 
-enum class AlphaForm { none, constant, keyed };
+int opened = loading_picture_id;
 
-// The 54-byte header, field by field; only width and height are kept.
-void read_bmp_header()
-{
-    read_u8(); // 'B'
-    read_u8(); // 'M'
-    read_u32(); // file size
-    read_u16(); // reserved
-    read_u16();
-    read_u32(); // offset of the pixels: always 54
-    read_u32(); // information header size
-    staging_width = int32_t(read_u32());
-    staging_height = int32_t(read_u32());
-    read_u16(); // planes
-    read_u16(); // bits per pixel: always 24
-    read_u32(); // compression: none
-    read_u32(); // image size
-    read_u32(); // resolutions
-    read_u32();
-    read_u32(); // colours used, important colours
-    read_u32();
-}
+enum class AlphaForm { none, constant, keyed };
 
 // count BGR triples in, RGB or RGBA out.
 template <AlphaForm form>
@@ -117,38 +76,81 @@ bool has_byte_shuffle()
 
 // BGR triples in, RGB or RGBA out, one pass over the resource bytes.
 template <AlphaForm form>
-void decode_bmp(uint8_t alpha)
+void decode_bmp(const BmpView& bmp, uint8_t alpha)
 {
-    const uint8_t* in = take_bmp_pixels();
-    const int32_t count = staging_width * staging_height;
+    staging_width = bmp.width;
+    staging_height = bmp.height;
+    const int32_t count = bmp.width * bmp.height;
     int32_t done = 0;
     if (form == AlphaForm::keyed && has_byte_shuffle())
-        done = decode_keyed_four_at_a_time(in, staging_pixels, count);
+        done = decode_keyed_four_at_a_time(bmp.pixels, staging_pixels, count);
     constexpr int32_t out_bytes = form == AlphaForm::none ? 3 : 4;
-    decode_pixels<form>(in + 3 * done, staging_pixels + out_bytes * done, count - done, alpha);
+    decode_pixels<form>(bmp.pixels + 3 * done, staging_pixels + out_bytes * done, count - done, alpha);
 }
+
+struct Resource {
+    int id;
+    const char* name;
+};
+constexpr Resource resources[] = {
+    {mesh_archive_id, "the mesh archive"},
+    {texture_archive_id, "the texture archive"},
+    {loading_picture_id, "the loading picture"},
+};
 
 } // namespace
 
-const uint8_t* take_bmp_pixels()
+ByteSpan resource_span(int id)
 {
-    read_bmp_header();
-    const uint8_t* pixels = resource_data + read_cursor;
-    read_cursor += uint32_t(staging_width * staging_height * 3);
-    return pixels;
+    ByteSpan span;
+    span.data = platform_resource(id, &span.size);
+    return span;
 }
 
-void decode_bmp_rgb()
+const char* resource_name(int id)
 {
-    decode_bmp<AlphaForm::none>(0);
+    for (const Resource& r : resources)
+        if (r.id == id)
+            return r.name;
+    return "a resource";
 }
 
-void decode_bmp_rgba_alpha(int32_t alpha)
+void stop_on_fault(int id, const ReadFault& fault)
 {
-    decode_bmp<AlphaForm::constant>(uint8_t(alpha & 0xFF));
+    if (!fault)
+        return;
+    std::fprintf(stderr, "halvekin: %s\n", fault_line(resource_name(id), *fault).c_str());
+    std::abort();
 }
 
-void decode_bmp_rgba_keyed()
+BmpView whole_picture(int id)
 {
-    decode_bmp<AlphaForm::keyed>(0);
+    BmpView bmp;
+    stop_on_fault(id, read_bmp(whole(resource_span(id)), bmp));
+    return bmp;
+}
+
+void open_resource(int id)
+{
+    opened = id;
+}
+
+int opened_resource()
+{
+    return opened;
+}
+
+void decode_bmp_rgb(const BmpView& bmp)
+{
+    decode_bmp<AlphaForm::none>(bmp, 0);
+}
+
+void decode_bmp_rgba_alpha(const BmpView& bmp, int32_t alpha)
+{
+    decode_bmp<AlphaForm::constant>(bmp, uint8_t(alpha & 0xFF));
+}
+
+void decode_bmp_rgba_keyed(const BmpView& bmp)
+{
+    decode_bmp<AlphaForm::keyed>(bmp, 0);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "assets/resources.h"
 
@@ -138,29 +139,36 @@ void upload_texture_rgba(uint32_t gl_name)
     upload(gl_name, GL_RGBA, GL_RGBA, staging_pixels);
 }
 
-void upload_bmp_as_stored(uint32_t gl_name)
+void upload_bmp_as_stored(uint32_t gl_name, const BmpView& bmp)
 {
-    const uint8_t* pixels = take_bmp_pixels();
-    upload(gl_name, GL_RGB, GL_BGR, pixels);
+    staging_width = bmp.width;
+    staging_height = bmp.height;
+    upload(gl_name, GL_RGB, GL_BGR, bmp.pixels);
 }
 
-void load_texture_archive()
+void upload_bmp_as_stored(uint32_t gl_name)
 {
-    static ArchiveEntry directory[max_archive_entries];
-    open_resource(texture_archive_id);
-    const int count = read_archive_directory(directory);
-    for (int k = 0; k < count; ++k) {
-        int32_t i = find_texture(directory[k].name);
+    upload_bmp_as_stored(gl_name, whole_picture(opened_resource()));
+}
+
+void load_texture_archive(ByteSpan archive)
+{
+    std::vector<Blob> rows;
+    stop_on_fault(texture_archive_id, read_directory(archive, max_archive_rows, rows));
+    for (const Blob& row : rows) {
+        BmpView bmp;
+        stop_on_fault(texture_archive_id, read_bmp(row, bmp));
+        int32_t i = find_texture(row.name.c_str());
         if (i == -1) {
-            register_texture(directory[k].name, alpha_opaque, 0);
-            i = find_texture(directory[k].name);
+            register_texture(row.name.c_str(), alpha_opaque, 0);
+            i = find_texture(row.name.c_str());
         }
         const uint32_t gl_name = texture_registry.gl_names[i];
         const int32_t alpha = texture_registry.alphas[i];
         if (alpha == alpha_opaque && !needs_staging(texture_registry.modes[i])) {
-            upload_bmp_as_stored(gl_name);
+            upload_bmp_as_stored(gl_name, bmp);
         } else if (alpha == alpha_opaque) {
-            decode_bmp_rgb();
+            decode_bmp_rgb(bmp);
             if (texture_registry.modes[i] != edge_mask)
                 upload_texture_rgb(gl_name);
         }
@@ -171,10 +179,10 @@ void load_texture_archive()
             upload_texture_rgba(gl_name);
         }
         if (alpha == alpha_keyed) {
-            decode_bmp_rgba_keyed();
+            decode_bmp_rgba_keyed(bmp);
             upload_texture_rgba(gl_name);
         } else if (alpha != alpha_opaque) {
-            decode_bmp_rgba_alpha(alpha);
+            decode_bmp_rgba_alpha(bmp, alpha);
             upload_texture_rgba(gl_name);
         }
     }

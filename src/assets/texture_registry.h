@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "assets/resources.h"
+
 constexpr int registry_capacity = 500;
 constexpr uint32_t registry_gl_base = 2000; // GL texture name of index 0
 constexpr uint32_t crossfade_texture = 5000;
@@ -52,8 +54,9 @@ int32_t texture_named(const char* name);
 // Binds texture index on the active unit. An index outside the registry, such as
 // find_texture's -1 for a name that was never loaded, binds the default texture 0.
 void bind_texture(int32_t index);
-// Decodes and uploads every picture of the texture archive in its load mode.
-void load_texture_archive();
+// Decodes and uploads every picture of the texture archive in its load mode; stops
+// the program with the reader's line at the first damaged entry.
+void load_texture_archive(ByteSpan archive = resource_span(texture_archive_id));
 
 // Keeps (R + G + B) / 3 of every pixel of the RGB staging image in the next
 // luminance slot, and gives entry index that slot as its mode.
@@ -66,7 +69,9 @@ void make_edge_mask();
 // texture stays bound.
 void upload_texture_rgb(uint32_t gl_name);
 void upload_texture_rgba(uint32_t gl_name);
-// Uploads the BMP at the cursor as an RGB texture straight from its bytes (the
-// driver takes BGR as stored), with the texels decode_bmp_rgb and
-// upload_texture_rgb would give; the staging image is not touched.
+// Uploads bmp as an RGB texture straight from its bytes (the driver takes BGR as
+// stored), with the texels decode_bmp_rgb and upload_texture_rgb would give; the
+// staging image is not touched.
+void upload_bmp_as_stored(uint32_t gl_name, const BmpView& bmp);
+// The same for the whole resource chosen by open_resource.
 void upload_bmp_as_stored(uint32_t gl_name);

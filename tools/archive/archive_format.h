@@ -1,7 +1,6 @@
-// The resource formats the show embeds, for the tools: the archive container
-// (entry count, directory of name / flag / blob size, blobs back to back), the
-// 24-bit BMP subset and the mesh payload. Readers here check every byte they
-// touch and report the entry and offset of the first fault.
+// The resource formats the show embeds, for the tools: their writers, and the
+// show's one reader (assets/resource_formats.h) with what it reads copied into
+// records the tools edit and write back.
 #pragma once
 
 #include <algorithm>
@@ -10,15 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "assets/resource_formats.h"
+
 namespace archive_format {
 
-constexpr size_t max_entries = 500;
-constexpr size_t max_name_length = 99; // a name and its zero fit 100 bytes
-constexpr size_t bmp_header_size = 54;
-constexpr size_t max_mesh_elements = 20'000; // vertices and faces per mesh
-constexpr size_t max_groups = 200;
-constexpr size_t max_group_name_length = 12;
-constexpr int max_image_side = 512;
+constexpr size_t max_entries = max_archive_rows;
+constexpr size_t max_name_length = max_entry_name_length;
+using ::bmp_header_size;
+constexpr size_t max_mesh_elements = max_mesh_vertices_read; // vertices and faces per mesh
+constexpr size_t max_groups = max_mesh_groups;
+using ::max_group_name_length;
+constexpr int max_image_side = max_picture_side;
 // The largest blobs and files the formats can describe within the limits above.
 constexpr size_t max_bmp_size = bmp_header_size + 3 * size_t(max_image_side) * size_t(max_image_side);
 constexpr size_t max_mesh_size =
@@ -30,6 +31,7 @@ struct Entry {
     std::string name;
     uint16_t flag = 1;
     std::vector<uint8_t> blob;
+    size_t offset = 0; // of the blob in the file it was read from
 };
 
 struct Image {
@@ -55,13 +57,7 @@ struct Mesh {
     size_t face_count() const { return indices.size() / 3; }
 };
 
-// A fault in a resource: what, in which entry, at which byte offset of the file.
-struct Error {
-    std::string message;
-    std::string entry;
-    size_t offset = 0;
-    std::string describe() const;
-};
+using Error = ResourceFault;
 
 std::vector<uint8_t> write_archive(const std::vector<Entry>& entries);
 std::vector<uint8_t> write_bmp(const Image& image);
@@ -70,7 +66,12 @@ std::vector<uint8_t> write_mesh(const Mesh& mesh);
 // base: offset of data within the file, for error messages.
 std::optional<Error> read_archive(const std::vector<uint8_t>& data, std::vector<Entry>& entries);
 std::optional<Error> read_bmp(const uint8_t* data, size_t size, size_t base, Image& image);
-std::optional<Error> read_mesh(const uint8_t* data, size_t size, size_t base, Mesh& mesh);
+// The entry's blob, its faults naming the entry.
+std::optional<Error> read_bmp(const Entry& entry, Image& image);
+// limits: the format's, or those of the reader the mesh is for.
+std::optional<Error> read_mesh(const uint8_t* data, size_t size, size_t base, Mesh& mesh,
+                               const MeshLimits& limits = mesh_format_limits);
+std::optional<Error> read_mesh(const Entry& entry, Mesh& mesh, const MeshLimits& limits = mesh_format_limits);
 
 size_t directory_size(const std::vector<Entry>& entries);
 

@@ -128,43 +128,23 @@ std::optional<std::string> load(const std::string& path, std::vector<Entry>& ent
     return std::nullopt;
 }
 
-// Offset of each entry's blob in its file, for error messages.
-std::vector<size_t> blob_offsets(const std::vector<Entry>& entries, bool bare_picture)
-{
-    std::vector<size_t> offsets;
-    size_t at = bare_picture ? 0 : directory_size(entries);
-    for (const Entry& e : entries) {
-        offsets.push_back(at);
-        at += e.blob.size();
-    }
-    return offsets;
-}
-
-std::optional<Error> with_entry(std::optional<Error> e, const std::string& name)
-{
-    if (e)
-        e->entry = name;
-    return e;
-}
-
 int list(const std::string& path)
 {
     std::vector<Entry> entries;
     bool bare = false;
     if (auto e = load(path, entries, bare))
         return fail(*e);
-    const auto offsets = blob_offsets(entries, bare);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         std::printf("%-14s flag %u  %9zu bytes  ", e.name.c_str(), e.flag, e.blob.size());
         if (is_picture_name(e.name) || bare) {
             Image image;
-            if (auto err = with_entry(read_bmp(e.blob.data(), e.blob.size(), offsets[i], image), e.name))
+            if (auto err = read_bmp(e, image))
                 return fail(path + ": " + err->describe());
             std::printf("picture %d x %d\n", image.width, image.height);
         } else {
             Mesh mesh;
-            if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh), e.name))
+            if (auto err = read_mesh(e, mesh))
                 return fail(path + ": " + err->describe());
             std::printf("mesh %zu faces, %zu vertices, %zu groups\n", mesh.face_count(), mesh.vertices.size(),
                         mesh.groups.size());
@@ -360,7 +340,6 @@ int extract(const std::string& path, const std::string& dir, bool force)
     bool bare = false;
     if (auto e = load(path, entries, bare))
         return fail(*e);
-    const auto offsets = blob_offsets(entries, bare);
     if (auto e = check_targets(path, entries, bare, dir, force))
         return fail(*e);
     // Every entry read before the first file is written: a damaged one refuses the
@@ -372,12 +351,12 @@ int extract(const std::string& path, const std::string& dir, bool force)
         order += e.name + "\n";
         if (is_picture_name(e.name) || bare) {
             Image image;
-            if (auto err = with_entry(read_bmp(e.blob.data(), e.blob.size(), offsets[i], image), e.name))
+            if (auto err = read_bmp(e, image))
                 return fail(path + ": " + err->describe());
             files.emplace_back(e.name, std::string(e.blob.begin(), e.blob.end()));
         } else {
             Mesh mesh;
-            if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh), e.name))
+            if (auto err = read_mesh(e, mesh))
                 return fail(path + ": " + err->describe());
             files.emplace_back(e.name + ".obj", mesh_to_obj(mesh, e.name));
             files.emplace_back(e.name + ".mtl", mesh_to_mtl(mesh));
@@ -485,7 +464,7 @@ int pack(const std::string& dir, const std::string& out)
     return 0;
 }
 
-std::optional<std::string> verify_textures(const std::vector<Entry>& entries, const std::vector<size_t>& offsets)
+std::optional<std::string> verify_textures(const std::vector<Entry>& entries)
 {
     const auto& expected = show_names::texture_archive();
     if (entries.size() != expected.size())
@@ -494,27 +473,27 @@ std::optional<std::string> verify_textures(const std::vector<Entry>& entries, co
         const Entry& e = entries[i];
         if (e.name != expected[i].name)
             return "entry " + std::to_string(i) + " is \"" + e.name + "\"; the show needs \"" + expected[i].name +
-                   "\" there (at byte offset " + std::to_string(offsets[i]) + ")";
+                   "\" there (at byte offset " + std::to_string(e.offset) + ")";
         Image image;
-        if (auto err = with_entry(read_bmp(e.blob.data(), e.blob.size(), offsets[i], image), e.name))
+        if (auto err = read_bmp(e, image))
             return err->describe();
         const int side = image.width;
         const bool power = side >= 4 && (side & (side - 1)) == 0;
         if (image.width != image.height || !power)
             return Error{"is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                              "; pictures are square with a power-of-two side from 4 to 512",
-                         e.name, offsets[i] + 18}
+                         e.name, e.offset + 18}
                 .describe();
         const int required = show_names::required_side(e.name);
         if (required != 0 && side != required)
             return Error{"must be " + std::to_string(required) + " x " + std::to_string(required), e.name,
-                         offsets[i] + 18}
+                         e.offset + 18}
                 .describe();
     }
     return std::nullopt;
 }
 
-std::optional<std::string> verify_meshes(const std::vector<Entry>& entries, const std::vector<size_t>& offsets)
+std::optional<std::string> verify_meshes(const std::vector<Entry>& entries)
 {
     const auto& expected = show_names::mesh_archive();
     if (entries.size() != expected.size())
@@ -524,21 +503,13 @@ std::optional<std::string> verify_meshes(const std::vector<Entry>& entries, cons
         if (e.name != expected[i])
             return "entry " + std::to_string(i) + " is \"" + e.name + "\"; the show needs \"" + expected[i] + "\" there";
         Mesh mesh;
-        if (auto err = with_entry(read_mesh(e.blob.data(), e.blob.size(), offsets[i], mesh), e.name))
+        if (auto err = read_mesh(e, mesh, show_mesh_limits))
             return err->describe();
-        // The loader averages face normals over at most 29 faces a vertex and 9 999 faces a mesh.
-        if (mesh.face_count() > 9'999)
-            return Error{"more than 9 999 faces", e.name, offsets[i]}.describe();
-        std::vector<int> uses(mesh.vertices.size(), 0);
-        for (uint16_t v : mesh.indices)
-            if (++uses[v] > 29)
-                return Error{"vertex " + std::to_string(v) + " belongs to more than 29 faces", e.name, offsets[i]}
-                    .describe();
         for (const Group& g : mesh.groups) {
             const auto& pictures = show_names::texture_archive();
             if (std::none_of(pictures.begin(), pictures.end(), [&](const auto& p) { return g.texture_name == p.name; }))
                 return Error{"group texture \"" + g.texture_name + "\" is not in the texture archive", e.name,
-                             offsets[i]}
+                             e.offset}
                     .describe();
         }
     }
@@ -555,7 +526,6 @@ int verify(const std::string& path, const std::string& kind)
         return fail(*e);
     if ((kind == "picture") != bare)
         return fail(path + ": " + (bare ? "is a bare picture, not an archive" : "is an archive, not a bare picture"));
-    const auto offsets = blob_offsets(entries, bare);
     std::optional<std::string> problem;
     if (kind == "picture") {
         Image image;
@@ -563,9 +533,9 @@ int verify(const std::string& path, const std::string& kind)
         if (image.width != 512 || image.height != 512)
             problem = "the loading picture must be 512 x 512 (at byte offset 18)";
     } else if (kind == "textures") {
-        problem = verify_textures(entries, offsets);
+        problem = verify_textures(entries);
     } else {
-        problem = verify_meshes(entries, offsets);
+        problem = verify_meshes(entries);
     }
     if (problem)
         return fail(path + ": " + *problem);
@@ -632,7 +602,6 @@ int sheet(const std::string& path, const std::string& out)
         return fail(*e);
     if (entries.empty())
         return fail(path + ": holds no pictures; no sheet to make");
-    const auto offsets = blob_offsets(entries, bare);
     // Cells of 128 pixels and a label line, ten a row; fewer pictures, fewer columns.
     constexpr int cell = 128, label = 12, max_columns = 10;
     const int columns = int(std::min<size_t>(max_columns, entries.size()));
@@ -643,8 +612,7 @@ int sheet(const std::string& path, const std::string& out)
         Image image;
         if (!is_picture_name(entries[i].name) && !bare)
             return fail(path + ": entry \"" + entries[i].name + "\" is not a picture");
-        if (auto err = with_entry(read_bmp(entries[i].blob.data(), entries[i].blob.size(), offsets[i], image),
-                                  entries[i].name))
+        if (auto err = read_bmp(entries[i], image))
             return fail(path + ": " + err->describe());
         const int x0 = int(i % size_t(columns)) * cell, y0 = int(i / size_t(columns)) * (cell + label);
         for (int y = 0; y < cell - 4; ++y)
