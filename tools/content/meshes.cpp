@@ -282,15 +282,46 @@ constexpr double heart_outline[][2] = {
 constexpr int heart_outline_points = int(std::size(heart_outline));
 static_assert(heart_outline_points == 10, "HEART has 12 vertices: the outline and two poles");
 
-// The centre line of one strand of the sculpture, t = 0 … 1 from its foot to its
-// top: two strands wind round each other two and a half times, wide at the foot
-// and closing to a point, so that the top stays near the axis the group turns on
-// and low enough for the camera looking down on it.
-Vec3 art_strand(int strand, double t)
+// The sculpture: four slim ribbons from a foot on its axis out round a low waist
+// and in again to a tall tip on the axis, two winding one way and two the other,
+// so that they cross as the staves of an open lantern of light. The box the show
+// gives the sculpture is larger than the view; the waist lies low, where the
+// near side stays above the caption and the far side below the frame's top, and
+// the tip, which alone reaches the top of the box, stays on the axis the
+// sculpture turns on. The glowing discs below show between the ribbons.
+constexpr int art_ribbons = 4;
+constexpr double art_waist = 0.3; // of the height, from the foot
+
+// The angle round the axis of ribbon k at t = 0 … 1 from foot to tip.
+double art_angle(int ribbon, double t)
 {
-    const double a = tau * (2.5 * t + 0.5 * strand + 0.125); // feet at 45° and 225°
-    const double radius = 0.9 * std::pow(std::max(0.0, 1 - t), 0.8) + 0.1;
-    return {radius * std::cos(a), 2 * t - 1, radius * std::sin(a)};
+    const double winding = ribbon % 2 == 0 ? 0.5 : -0.5; // opposite ribbons wind alike
+    return tau * (winding * t + 0.25 * ribbon);
+}
+
+// The centre line of ribbon k (x across, y up).
+Vec3 art_strand(int ribbon, double t)
+{
+    const double reach = t < art_waist ? std::sin(tau / 4 * t / art_waist)
+                                       : std::pow(std::cos(tau / 4 * (t - art_waist) / (1 - art_waist)), 1.6);
+    const double a = art_angle(ribbon, t);
+    return {1.39 * reach * std::cos(a), 2.2 * t - 1.1, 1.67 * reach * std::sin(a)};
+}
+
+// A point of ribbon k: u round its flat section, v along it. The ribbon lies on
+// the lantern's surface, its broad face turned outwards to the light, and narrows
+// towards the ends where the ribbons meet.
+Vec3 art_ribbon(int ribbon, double u, double v)
+{
+    const Vec3 centre = art_strand(ribbon, v);
+    const Vec3 along = art_strand(ribbon, v + 1e-4) - art_strand(ribbon, v - 1e-4);
+    const double a = art_angle(ribbon, v);
+    Vec3 side = cross(along, Vec3{std::cos(a), 0, std::sin(a)});
+    side = side * (1 / std::sqrt(dot(side, side)));
+    Vec3 normal = cross(side, along);
+    normal = normal * (1 / std::sqrt(dot(normal, normal)));
+    const double width = 0.035 + 0.065 * std::sin(tau / 2 * v), thickness = 0.015;
+    return centre + side * (width * std::cos(tau * u)) + normal * (thickness * std::sin(tau * u));
 }
 
 // The junk heap under the text ring (drawn at 0.3, the ring 0.8 wide in the scene,
@@ -463,15 +494,8 @@ const std::vector<MeshPlan>& mesh_plans()
         {"POD2", 80, 66, 0.41, 0.43, 0.43, {
             {"SPH_01.BMP", 80, {{T::sphere, 1.6, 1, [](int, double u, double v) { return on_sphere(u, v, 0.2, 0.21, 0.21); }}}}}},
         {"ART", 785, 659, 2.78, 2.19, 3.34, {
-            {"-04.BMP", 785, {{T::tube, 0.08, 2, [](int k, double u, double v) {
-                // a slim flat band along each strand, lying in the strand's slope
-                const double width = 0.1, thickness = 0.035;
-                const Vec3 along = art_strand(k, v + 1e-4) - art_strand(k, v - 1e-4);
-                Vec3 side = cross(along, Vec3{0, 1, 0});
-                side = side * (1 / std::sqrt(dot(side, side)));
-                Vec3 up = cross(side, along);
-                up = up * (1 / std::sqrt(dot(up, up)));
-                return art_strand(k, v) + side * (width * std::cos(tau * u)) + up * (thickness * std::sin(tau * u)); }}}}}},
+            {"-04.BMP", 785, {{T::tube, 0.1, art_ribbons, [](int k, double u, double v) {
+                return art_ribbon(k, u, v); }}}}}},
         {"MUSORKA", 2304, 1434, 11.05, 6.54, 11.05, {
             {"MUSOR.BMP", 2304, {{T::sphere, 2, junk_pieces, [](int k, double u, double v) {
                 return junk_piece(k, u, v); }}}}}},
