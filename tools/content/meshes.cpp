@@ -324,38 +324,68 @@ Vec3 art_ribbon(int ribbon, double u, double v)
     return centre + side * (width * std::cos(tau * u)) + normal * (thickness * std::sin(tau * u));
 }
 
-// The junk heap under the text ring (drawn at 0.3, the ring 0.8 wide in the scene,
-// so 2.67 here, from y −1.67 to 1.67; the box runs ±5.5 across and ±3.27 up): a
-// few slabs flung far out lie flat on the ground below the ring, a bent pipe
-// stands up out of the middle, and the rest is piled inside the ring.
+// A sphere grid point pushed out towards the faces of its box: a rounded box of
+// half sizes (x, y, z), squarer the smaller squareness is (1 is the ellipsoid).
+Vec3 on_rounded_box(double u, double v, Vec3 half, double squareness)
+{
+    const Vec3 s = on_sphere(u, v, 1, 1, 1);
+    auto push = [&](double c) { return std::copysign(std::pow(std::abs(c), squareness), c); };
+    return {push(s.x) * half.x, push(s.y) * half.y, push(s.z) * half.z};
+}
+
+// The junk heap inside the text ring (drawn at 0.3, the ring 0.8 wide and 1 high
+// in the scene, so 2.67 here and from y −1.67 to 1.67; the box runs ±5.5 across
+// and ±3.27 up). Plates, beams and crates lie in a low mound inside the ring,
+// below its lettering; a few beams flung far out lie on the ground; two
+// thin bent rods stand up out of the heap, the taller to the top of the box, thin
+// enough that the lettering reads past them.
 constexpr int junk_pieces = 24;
-constexpr int flung_slabs = 4;
+constexpr int flung_beams = 4;
+constexpr int junk_rods = 2;
 constexpr double ground = -3.27;
+
+// The half sizes of a piece of the mound: a plate, a beam or a crate.
+Vec3 junk_shape(uint32_t n)
+{
+    const double size = 0.4 + 0.3 * hash01(n, 3, 0, 61);
+    switch (n % 3) {
+    case 0:
+        return {size * 1.6, 0.08, size * 1.1};
+    case 1:
+        return {size * 1.9, 0.2, 0.22};
+    default:
+        return {size * 0.8, size * 0.7, size * 0.8};
+    }
+}
 
 Vec3 junk_piece(int k, double u, double v)
 {
     const uint32_t n = uint32_t(k);
-    if (k < flung_slabs) {
-        const double size = 0.5 + 0.15 * hash01(n, 1, 0, 61);
-        Vec3 p = on_sphere(u, v, size, 0.22, size * 1.4) * lump(u, v, 70 + k, 0.3);
-        p = turn_y(p, tau * hash01(n, 2, 0, 61));
-        return turn_y(p + Vec3{5.5 - size * 1.1, ground + 0.24, 0}, tau * k / flung_slabs);
+    if (k < flung_beams) {
+        // a beam lying along the ground, its outer end at the edge of the box
+        const double length = 0.8 + 0.3 * hash01(n, 1, 0, 61);
+        Vec3 p = on_rounded_box(u, v, {length, 0.12, 0.2}, 0.35);
+        p = turn_y(p, 0.5 * (hash01(n, 2, 0, 61) - 0.5));
+        return turn_y(p + Vec3{5.5 - length, ground + 0.12, 0}, tau * k / flung_beams);
     }
-    if (k == flung_slabs) {
-        // the pipe, 5 high, its top at the top of the box, bending over
-        const double half = 2.5;
-        Vec3 p = on_sphere(u, v, 0.28, half, 0.28);
-        p.x += 0.6 * (p.y + half) * (p.y + half) / (4 * half * half);
-        return p + Vec3{0.2, -ground - half, 0.2};
+    if (k < flung_beams + junk_rods) {
+        // a rod from inside the heap, bending over as it rises
+        const int r = k - flung_beams;
+        const double top = r == 0 ? -ground : 0.4, bottom = ground + 0.6, half = (top - bottom) / 2;
+        Vec3 p = on_sphere(u, v, 0.07, half, 0.07);
+        const double rise = (p.y + half) / (2 * half);
+        p.x += (r == 0 ? 0.7 : -0.9) * rise * rise;
+        return turn_y(p + Vec3{0.3 - 0.8 * r, bottom + half, 0.2 + 0.5 * r}, 1.3 * r);
     }
-    const double size = 0.55 + 0.55 * hash01(n, 3, 0, 61);
-    const double radius = (2.1 - size * 0.7) * std::sqrt(hash01(n, 4, 0, 61));
+    const Vec3 half = junk_shape(n);
+    const double radius = 1.7 * std::sqrt(hash01(n, 4, 0, 61));
     const double angle = tau * hash01(n, 5, 0, 61);
-    const double height = ground + size * 0.6 + (2.1 - radius) * 1.1 * hash01(n, 6, 0, 61);
-    Vec3 p = on_sphere(u, v, size, size * 0.6, size * 1.3) * lump(u, v, 70 + k, 0.4);
-    p = turn_x(p, 0.6 * (hash01(n, 7, 0, 61) - 0.5));
+    const double mound = 0.7 * (1 - radius / 2) * hash01(n, 6, 0, 61);
+    Vec3 p = on_rounded_box(u, v, half, 0.3);
+    p = turn_x(p, 0.7 * (hash01(n, 7, 0, 61) - 0.5));
+    p = turn_z(p, 0.7 * (hash01(n, 10, 0, 61) - 0.5));
     p = turn_y(p, tau * hash01(n, 8, 0, 61));
-    return p + Vec3{radius * std::cos(angle), height, radius * std::sin(angle)};
+    return p + Vec3{radius * std::cos(angle), ground + 0.25 + mound, radius * std::sin(angle)};
 }
 
 const std::vector<MeshPlan>& mesh_plans()
