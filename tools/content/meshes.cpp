@@ -66,19 +66,26 @@ void choose_grid(Topology topology, int budget, double aspect, int& nu, int& nv)
     double best = 1e18;
     // A sphere's poles join nu faces; the show's loader takes at most 29 a vertex.
     const int max_around = topology == Topology::sphere ? 20 : 400;
-    for (int v = 2; v <= 400; ++v)
-        for (int u = 3; u <= max_around; ++u) {
-            const int f = faces_of(topology, u, v);
-            if (f > budget)
-                break;
-            const int along = topology == Topology::sphere ? v - 1 : v;
-            const double score = double(budget - f) + 2.0 * std::abs(double(u) - aspect * double(along));
-            if (score < best) {
-                best = score;
-                nu = u;
-                nv = v;
+    auto search = [&](int first_v, int last_v) {
+        for (int v = first_v; v <= last_v; ++v)
+            for (int u = 3; u <= max_around; ++u) {
+                const int f = faces_of(topology, u, v);
+                if (f > budget)
+                    break;
+                const int along = topology == Topology::sphere ? v - 1 : v;
+                const double score = double(budget - f) + 2.0 * std::abs(double(u) - aspect * double(along));
+                if (score < best) {
+                    best = score;
+                    nu = u;
+                    nv = v;
+                }
             }
-        }
+    };
+    search(2, 400);
+    // A piece too small for two steps along is one band of faces (a small flat
+    // screen); a sphere needs two.
+    if (best == 1e18 && topology != Topology::sphere)
+        search(1, 1);
     if (best == 1e18) {
         std::fprintf(stderr, "halvekin-generate-content: no grid fits %d faces\n", budget);
         std::exit(1);
@@ -388,6 +395,9 @@ Vec3 junk_piece(int k, double u, double v)
     return p + Vec3{radius * std::cos(angle), ground + 0.25 + mound, radius * std::sin(angle)};
 }
 
+// Half the width (x) and depth (z) of the monitor's block of screens.
+constexpr Vec3 monitor_half = {0.45, 0, 0.55};
+
 const std::vector<MeshPlan>& mesh_plans()
 {
     using T = Topology;
@@ -455,29 +465,33 @@ const std::vector<MeshPlan>& mesh_plans()
                 const double taper = 0.58 * std::pow(1 - std::abs(p.y) / 1.26, 0.75);
                 return Vec3{p.x * taper, p.y, p.z * taper}; }}}}}},
         {"MONITOR", 288, 495, 1.06, 1.09, 1.19, {
+            // A block of four screens on a stand: the camera circles the tower,
+            // so a screen on every side keeps a letter turned towards it.
             {"HR_00.BMP", 12, {{T::sphere, 4, 1, [](int, double u, double v) {
-                return on_box(u, v, {-0.4, -0.55, -0.45}, {0.4, -0.5, 0.35}); }}}},
+                return on_box(u, v, {-0.4, -0.55, -0.45}, {0.4, -0.5, 0.45}); }}}},
             {"HR_04.BMP", 24, {{T::sphere, 4, 2, [](int k, double u, double v) {
-                return k == 0 ? on_box(u, v, {-0.1, -0.5, -0.15}, {0.1, -0.3, 0.05})
-                              : on_box(u, v, {-0.45, -0.3, 0.25}, {0.45, -0.27, 0.55}); }}}},
+                // the stand's neck, and the lid on the block
+                return k == 0 ? on_box(u, v, {-0.1, -0.5, -0.1}, {0.1, -0.27, 0.1})
+                              : on_box(u, v, {-0.5, 0.47, -0.6}, {0.5, 0.5, 0.6}); }}}},
             {"HR_05.BMP", 96, {{T::sphere, 4, 8, [](int k, double u, double v) {
-                // the bezel around the screen: four bars, and four corner blocks
-                const double t = 0.08;
-                const Vec3 lo[8] = {{-0.53, -0.27, 0.5}, {-0.53, 0.47, 0.5}, {-0.53, -0.27, 0.5}, {0.45, -0.27, 0.5},
-                                    {-0.53, -0.27, 0.4}, {0.45, -0.27, 0.4}, {-0.53, 0.47, 0.4}, {0.45, 0.47, 0.4}};
-                const Vec3 size[8] = {{1.06, t, 0.1}, {1.06, t, 0.1}, {t, 0.82, 0.1}, {t, 0.82, 0.1},
-                                      {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1}};
+                // the frame round the screens: a post at each corner of the block,
+                // and a rail along the foot of each side
+                const double t = 0.08, x = monitor_half.x, z = monitor_half.z;
+                const Vec3 lo[8] = {{-x - t / 2, -0.27, -z - t / 2}, {x - t / 2, -0.27, -z - t / 2},
+                                    {-x - t / 2, -0.27, z - t / 2},  {x - t / 2, -0.27, z - t / 2},
+                                    {-x, -0.27, -z - t / 2},        {-x, -0.27, z - t / 2},
+                                    {-x - t / 2, -0.27, -z},        {x - t / 2, -0.27, -z}};
+                const Vec3 size[8] = {{t, 0.74, t}, {t, 0.74, t}, {t, 0.74, t}, {t, 0.74, t},
+                                      {2 * x, t, t}, {2 * x, t, t}, {t, t, 2 * z}, {t, t, 2 * z}};
                 return on_box(u, v, lo[k], lo[k] + size[k]); }}}},
             {"MON_01.BMP", 120, {{T::sphere, 4, 1, [](int, double u, double v) {
-                // the casing: one box tapering from the bezel back to a smaller
-                // rear face, as a tube screen's casing does
-                const Vec3 c = on_box(u, v, {-1, -1, -1}, {1, 1, 1});
-                const double front = (c.z + 1) / 2, up = (c.y + 1) / 2;
-                const double half_width = 0.275 + 0.225 * front;
-                const double bottom = -0.04 - 0.11 * front, top = 0.26 + 0.29 * front;
-                return Vec3{c.x * half_width, bottom + (top - bottom) * up, -0.7 + 1.1 * front}; }}}},
-            {"8BUKV-01.BMP", 36, {{T::tube, 0.5, 1, [](int, double u, double v) {
-                return on_screen(u, v, 0.9, 0.66, 0.58) + Vec3{0, 0.1, 0}; }}}}}},
+                return on_box(u, v, {-monitor_half.x, -0.27, -monitor_half.z}, {monitor_half.x, 0.47, monitor_half.z}); }}}},
+            {"8BUKV-01.BMP", 36, {{T::tube, 0.5, 4, [](int k, double u, double v) {
+                // one screen on each side, just proud of the block
+                const bool across_z = k % 2 == 0;
+                const double width = 2 * (across_z ? monitor_half.x : monitor_half.z) - 0.1;
+                const double out = (across_z ? monitor_half.z : monitor_half.x) + 0.015;
+                return turn_y(on_screen(u, v, width, 0.62, out) + Vec3{0, 0.1, 0}, tau / 4 * k); }}}}}},
         {"CIRCLE", 1408, 928, 3.63, 0.43, 3.63, {
             {"T-03.BMP", 1408, {{T::torus, 2.75, 1, [](int, double u, double v) {
                 return on_torus(u, v, 1.6, 0.22 + 0.04 * std::cos(tau * u * 16), 1); }}}}}},
