@@ -461,9 +461,12 @@ const std::vector<MeshPlan>& mesh_plans()
             {"T-01.BMP", 320, {{T::torus, 3, 1, [](int, double u, double v) {
                 return on_torus(u, v, 0.75, 0.12, 1); }}}},
             {"T-02.BMP", 624, {{T::sphere, 2, 1, [](int, double u, double v) {
-                const Vec3 p = on_sphere(u, v, 1, 1.26, 1);
-                const double taper = 0.58 * std::pow(1 - std::abs(p.y) / 1.26, 0.75);
-                return Vec3{p.x * taper, p.y, p.z * taper}; }}}}}},
+                // cut as a crystal: four flat faces round a short waist, and
+                // straight four-sided points above and below it
+                const double y = on_sphere(u, v, 1, 1.26, 1).y, a = tau * u;
+                const double taper = 0.6 * std::min(1.0, (1 - std::abs(y) / 1.26) / 0.8);
+                const double square = 1 / (std::abs(std::cos(a)) + std::abs(std::sin(a)));
+                return Vec3{taper * square * std::cos(a), y, taper * square * std::sin(a)}; }}}}}},
         {"MONITOR", 288, 495, 1.06, 1.09, 1.19, {
             // A block of four screens on a stand: the camera circles the tower,
             // so a screen on every side keeps a letter turned towards it.
