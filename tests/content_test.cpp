@@ -307,8 +307,9 @@ TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
 }
 
 // The text ring scene draws the junk heap (mesh 19, centred) at 0.3 inside its ring
-// of radius 0.8 from height −0.5 to 0.5: the heap stands inside the ring, and the
-// few pieces flung out beyond it lie below the ring, so that they never hide it.
+// of radius 0.8 from height −0.5 to 0.5: the heap stands inside the ring, the few
+// pieces flung out beyond it lie below the ring, and inside it only a little of the
+// heap (a few thin rods) rises to the ring's lettering, so that none of it hides it.
 TEST(Content, JunkHeapStandsInsideTheTextRing)
 {
     constexpr double heap_scale = 0.3, ring_radius = 0.8, ring_bottom = -0.5;
@@ -324,16 +325,18 @@ TEST(Content, JunkHeapStandsInsideTheTextRing)
             hi[a] = std::max(hi[a], c);
         }
     auto centred = [&](uint32_t c, int a) { return (double(c) - (lo[a] + hi[a]) / 2.0) / 65535.0 * heap_scale; };
-    int inside = 0, outside_and_high = 0;
+    int inside = 0, outside_and_high = 0, at_the_lettering = 0;
     for (const Vertex& v : mesh.vertices) {
         const double x = centred(v.x, 0), y = centred(v.y, 1), z = centred(v.z, 2);
         if (std::hypot(x, z) < ring_radius)
             ++inside;
         else if (y > ring_bottom)
             ++outside_and_high;
+        at_the_lettering += y > ring_bottom;
     }
     EXPECT_GE(inside, int(mesh.vertices.size()) * 4 / 5);
     EXPECT_EQ(outside_and_high, 0);
+    EXPECT_LE(at_the_lettering, int(mesh.vertices.size()) / 10);
 }
 
 TEST(ArchiveTool, ExtractThenPackGivesBackTheSameBytes)
