@@ -340,7 +340,7 @@ Vec3 on_rounded_box(double u, double v, Vec3 half, double squareness)
     return {push(s.x) * half.x, push(s.y) * half.y, push(s.z) * half.z};
 }
 
-// The junk heap inside the text ring (drawn at 0.3, the ring 0.8 wide and 1 high
+// The junk heap inside the text ring (drawn at 0.3, the ring of radius 0.8 and 1 high
 // in the scene, so 2.67 here and from y −1.67 to 1.67; the box runs ±5.5 across
 // and ±3.27 up). Plates, beams and crates lie in a low mound inside the ring,
 // below its lettering; a few beams flung far out lie on the ground; two
