@@ -5,6 +5,7 @@
 
 #include "run_command.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +199,47 @@ TEST(Captions, CaptionsShownTogetherNeverOverlap)
     EXPECT_GT(pairs, 0);
 }
 
+// Every caption's lettering is as high as its kind is meant to be read at (not
+// fitted to its whole band, not shrunk to a smudge; outline included), and its
+// ink never touches the keyed black: an outline keeps it apart from any picture.
+TEST(Captions, LetteringIsReadableAndOutlinedAllRound)
+{
+    struct Size {
+        Lettering lettering;
+        int lowest, highest; // screen pixels, outline included
+    };
+    constexpr Size sizes[] = {
+        {Lettering::show_name, 36, 72},
+        {Lettering::warm_title, 28, 60},
+        {Lettering::cool_title, 28, 60},
+        {Lettering::poem_line, 14, 30},
+    };
+    constexpr int outline_brightest = 40; // of 255: the near-black outline at full cover
+    const auto pictures = caption_pictures();
+    for (const Caption& c : caption_table()) {
+        const ScreenBox box = lettering_box(pictures.at(c.texture), c);
+        for (const Size& s : sizes)
+            if (s.lettering == c.lettering) {
+                EXPECT_GE(box.bottom - box.top, s.lowest) << describe(c);
+                EXPECT_LE(box.bottom - box.top, s.highest) << describe(c);
+            }
+        const Image& image = pictures.at(c.texture);
+        auto brightest = [&](int x, int y) {
+            const uint8_t* p = &image.rgb[size_t(3 * (y * image.width + x))];
+            return std::max({p[0], p[1], p[2]});
+        };
+        int bare = 0;
+        for (const Band& b : c.bands)
+            for (int y = b.row + 1; y < b.row + b.height - 1; ++y)
+                for (int x = b.column + 1; x < b.column + b.width - 1; ++x) {
+                    const bool touches_key = brightest(x - 1, y) == 0 || brightest(x + 1, y) == 0 ||
+                                             brightest(x, y - 1) == 0 || brightest(x, y + 1) == 0;
+                    bare += touches_key && brightest(x, y) > outline_brightest;
+                }
+        EXPECT_EQ(bare, 0) << describe(c) << ": ink pixels beside the transparent key";
+    }
+}
+
 TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
 {
     struct Row {
@@ -265,8 +307,9 @@ TEST(Content, MeshesMatchTheTableAndAreWoundClockwiseFromOutside)
 }
 
 // The text ring scene draws the junk heap (mesh 19, centred) at 0.3 inside its ring
-// of radius 0.8 from height −0.5 to 0.5: the heap stands inside the ring, and the
-// few pieces flung out beyond it lie below the ring, so that they never hide it.
+// of radius 0.8 from height −0.5 to 0.5: the heap stands inside the ring, the few
+// pieces flung out beyond it lie below the ring, and inside it only a little of the
+// heap (a few thin rods) rises to the ring's lettering, so that none of it hides it.
 TEST(Content, JunkHeapStandsInsideTheTextRing)
 {
     constexpr double heap_scale = 0.3, ring_radius = 0.8, ring_bottom = -0.5;
@@ -282,16 +325,18 @@ TEST(Content, JunkHeapStandsInsideTheTextRing)
             hi[a] = std::max(hi[a], c);
         }
     auto centred = [&](uint32_t c, int a) { return (double(c) - (lo[a] + hi[a]) / 2.0) / 65535.0 * heap_scale; };
-    int inside = 0, outside_and_high = 0;
+    int inside = 0, outside_and_high = 0, at_the_lettering = 0;
     for (const Vertex& v : mesh.vertices) {
         const double x = centred(v.x, 0), y = centred(v.y, 1), z = centred(v.z, 2);
         if (std::hypot(x, z) < ring_radius)
             ++inside;
         else if (y > ring_bottom)
             ++outside_and_high;
+        at_the_lettering += y > ring_bottom;
     }
     EXPECT_GE(inside, int(mesh.vertices.size()) * 4 / 5);
     EXPECT_EQ(outside_and_high, 0);
+    EXPECT_LE(at_the_lettering, int(mesh.vertices.size()) / 10);
 }
 
 TEST(ArchiveTool, ExtractThenPackGivesBackTheSameBytes)

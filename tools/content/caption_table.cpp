@@ -12,9 +12,9 @@ constexpr int poem_line_ms = 1'175;    // each line of the heart swarm's poem st
 // in the strip at (272, 530) below the hearts.
 const char* const poem[22] = {
     "two thousand hearts",   "drift towards you",   "turning slowly",     "in a pyrite glow",
-    "under moving light",    "each one the same",   "each one alone",     "the caustics shift",
-    "the hearts spin on",    "nothing stops here",  "the clock decides",  "every millisecond",
-    "is drawn the same",     "on every machine",    "a frame is a frame", "the music loops",
+    "under moving light",    "each one the same",   "each one alone",     "the water shifts",
+    "the hearts spin on",    "nothing holds them",  "they pass you by",   "and come again",
+    "a swarm of wishes",     "a rain of red",       "softly, softly",     "the music carries them",
     "the hearts go by",      "and then the leaves", "a tube of green",    "is waiting",
     "keep watching",         "halvekin",
 };
@@ -25,7 +25,7 @@ std::vector<Caption> make_table()
     std::vector<Caption> table = {
         {"SCENE01.BMP", {{0, 64, 144, 240}}, "halvekin", L::show_name, "caustic_sea", 3'001, 8'000},
         {"SCENE01.BMP", {{64, 64, 144, 240}}, "light under water", L::warm_title, "caustic_sea", 8'001, 13'000},
-        {"SCENE01.BMP", {{128, 64, 144, 240}}, "twenty-five scenes", L::warm_title, "caustic_sea", 13'001, 18'000},
+        {"SCENE01.BMP", {{128, 64, 144, 240}}, "a real-time show", L::warm_title, "caustic_sea", 13'001, 18'000},
         {"SCENE01.BMP", {{311, 160, 0, 410}}, "into the clouds", L::cool_title, "twisting_cloud_tunnel", 0, whole_scene},
         {"SCENE05.BMP", {{0, 167, 370, 400}}, "ripples", L::cool_title, "cloud_tunnel_ripple", 0, whole_scene},
         {"SCENE05.BMP", {{167, 197, 0, 370}}, "deep layers", L::cool_title, "caustic_layers", 0, whole_scene},

@@ -26,8 +26,8 @@ struct Style {
 };
 const Style styles[] = {
     {Face::display, 54, 3, &warm_ink}, // show_name
-    {Face::display, 40, 2, &warm_ink}, // warm_title
-    {Face::display, 40, 2, &cool_ink}, // cool_title
+    {Face::display, 40, 3, &warm_ink}, // warm_title
+    {Face::display, 40, 3, &cool_ink}, // cool_title
     {Face::display, 20, 1, &warm_ink}, // poem_line
 };
 

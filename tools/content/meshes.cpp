@@ -66,19 +66,26 @@ void choose_grid(Topology topology, int budget, double aspect, int& nu, int& nv)
     double best = 1e18;
     // A sphere's poles join nu faces; the show's loader takes at most 29 a vertex.
     const int max_around = topology == Topology::sphere ? 20 : 400;
-    for (int v = 2; v <= 400; ++v)
-        for (int u = 3; u <= max_around; ++u) {
-            const int f = faces_of(topology, u, v);
-            if (f > budget)
-                break;
-            const int along = topology == Topology::sphere ? v - 1 : v;
-            const double score = double(budget - f) + 2.0 * std::abs(double(u) - aspect * double(along));
-            if (score < best) {
-                best = score;
-                nu = u;
-                nv = v;
+    auto search = [&](int first_v, int last_v) {
+        for (int v = first_v; v <= last_v; ++v)
+            for (int u = 3; u <= max_around; ++u) {
+                const int f = faces_of(topology, u, v);
+                if (f > budget)
+                    break;
+                const int along = topology == Topology::sphere ? v - 1 : v;
+                const double score = double(budget - f) + 2.0 * std::abs(double(u) - aspect * double(along));
+                if (score < best) {
+                    best = score;
+                    nu = u;
+                    nv = v;
+                }
             }
-        }
+    };
+    search(2, 400);
+    // A piece too small for two steps along is one band of faces (a small flat
+    // screen); a sphere needs two.
+    if (best == 1e18 && topology != Topology::sphere)
+        search(1, 1);
     if (best == 1e18) {
         std::fprintf(stderr, "halvekin-generate-content: no grid fits %d faces\n", budget);
         std::exit(1);
@@ -282,50 +289,114 @@ constexpr double heart_outline[][2] = {
 constexpr int heart_outline_points = int(std::size(heart_outline));
 static_assert(heart_outline_points == 10, "HEART has 12 vertices: the outline and two poles");
 
-// The centre line of one strand of the sculpture, t = 0 … 1 from its foot to its
-// top: two strands wind round each other two and a half times, wide at the foot
-// and closing to a point, so that the top stays near the axis the group turns on
-// and low enough for the camera looking down on it.
-Vec3 art_strand(int strand, double t)
+// The sculpture: four slim ribbons from a foot on its axis out round a low waist
+// and in again to a tall tip on the axis, two winding one way and two the other,
+// so that they cross as the staves of an open lantern of light. The box the show
+// gives the sculpture is larger than the view; the waist lies low, where the
+// near side stays above the caption and the far side below the frame's top, and
+// the tip, which alone reaches the top of the box, stays on the axis the
+// sculpture turns on. The glowing discs below show between the ribbons.
+constexpr int art_ribbons = 4;
+constexpr double art_waist = 0.3; // of the height, from the foot
+
+// The angle round the axis of ribbon k at t = 0 … 1 from foot to tip.
+double art_angle(int ribbon, double t)
 {
-    const double a = tau * (2.5 * t + 0.5 * strand + 0.125); // feet at 45° and 225°
-    const double radius = 0.9 * std::pow(std::max(0.0, 1 - t), 0.8) + 0.1;
-    return {radius * std::cos(a), 2 * t - 1, radius * std::sin(a)};
+    const double winding = ribbon % 2 == 0 ? 0.5 : -0.5; // opposite ribbons wind alike
+    return tau * (winding * t + 0.25 * ribbon);
 }
 
-// The junk heap under the text ring (drawn at 0.3, the ring 0.8 wide in the scene,
-// so 2.67 here, from y −1.67 to 1.67; the box runs ±5.5 across and ±3.27 up): a
-// few slabs flung far out lie flat on the ground below the ring, a bent pipe
-// stands up out of the middle, and the rest is piled inside the ring.
+// The centre line of ribbon k (x across, y up).
+Vec3 art_strand(int ribbon, double t)
+{
+    const double reach = t < art_waist ? std::sin(tau / 4 * t / art_waist)
+                                       : std::pow(std::cos(tau / 4 * (t - art_waist) / (1 - art_waist)), 1.6);
+    const double a = art_angle(ribbon, t);
+    return {1.39 * reach * std::cos(a), 2.2 * t - 1.1, 1.67 * reach * std::sin(a)};
+}
+
+// A point of ribbon k: u round its flat section, v along it. The ribbon lies on
+// the lantern's surface, its broad face turned outwards to the light, and narrows
+// towards the ends where the ribbons meet.
+Vec3 art_ribbon(int ribbon, double u, double v)
+{
+    const Vec3 centre = art_strand(ribbon, v);
+    const Vec3 along = art_strand(ribbon, v + 1e-4) - art_strand(ribbon, v - 1e-4);
+    const double a = art_angle(ribbon, v);
+    Vec3 side = cross(along, Vec3{std::cos(a), 0, std::sin(a)});
+    side = side * (1 / std::sqrt(dot(side, side)));
+    Vec3 normal = cross(side, along);
+    normal = normal * (1 / std::sqrt(dot(normal, normal)));
+    const double width = 0.035 + 0.065 * std::sin(tau / 2 * v), thickness = 0.015;
+    return centre + side * (width * std::cos(tau * u)) + normal * (thickness * std::sin(tau * u));
+}
+
+// A sphere grid point pushed out towards the faces of its box: a rounded box of
+// half sizes (x, y, z), squarer the smaller squareness is (1 is the ellipsoid).
+Vec3 on_rounded_box(double u, double v, Vec3 half, double squareness)
+{
+    const Vec3 s = on_sphere(u, v, 1, 1, 1);
+    auto push = [&](double c) { return std::copysign(std::pow(std::abs(c), squareness), c); };
+    return {push(s.x) * half.x, push(s.y) * half.y, push(s.z) * half.z};
+}
+
+// The junk heap inside the text ring (drawn at 0.3, the ring of radius 0.8 and 1 high
+// in the scene, so 2.67 here and from y −1.67 to 1.67; the box runs ±5.5 across
+// and ±3.27 up). Plates, beams and crates lie in a low mound inside the ring,
+// below its lettering; a few beams flung far out lie on the ground; two
+// thin bent rods stand up out of the heap, the taller to the top of the box, thin
+// enough that the lettering reads past them.
 constexpr int junk_pieces = 24;
-constexpr int flung_slabs = 4;
+constexpr int flung_beams = 4;
+constexpr int junk_rods = 2;
 constexpr double ground = -3.27;
+
+// The half sizes of a piece of the mound: a plate, a beam or a crate.
+Vec3 junk_shape(uint32_t n)
+{
+    const double size = 0.4 + 0.3 * hash01(n, 3, 0, 61);
+    switch (n % 3) {
+    case 0:
+        return {size * 1.6, 0.08, size * 1.1};
+    case 1:
+        return {size * 1.9, 0.2, 0.22};
+    default:
+        return {size * 0.8, size * 0.7, size * 0.8};
+    }
+}
 
 Vec3 junk_piece(int k, double u, double v)
 {
     const uint32_t n = uint32_t(k);
-    if (k < flung_slabs) {
-        const double size = 0.5 + 0.15 * hash01(n, 1, 0, 61);
-        Vec3 p = on_sphere(u, v, size, 0.22, size * 1.4) * lump(u, v, 70 + k, 0.3);
-        p = turn_y(p, tau * hash01(n, 2, 0, 61));
-        return turn_y(p + Vec3{5.5 - size * 1.1, ground + 0.24, 0}, tau * k / flung_slabs);
+    if (k < flung_beams) {
+        // a beam lying along the ground, its outer end at the edge of the box
+        const double length = 0.8 + 0.3 * hash01(n, 1, 0, 61);
+        Vec3 p = on_rounded_box(u, v, {length, 0.12, 0.2}, 0.35);
+        p = turn_y(p, 0.5 * (hash01(n, 2, 0, 61) - 0.5));
+        return turn_y(p + Vec3{5.5 - length, ground + 0.12, 0}, tau * k / flung_beams);
     }
-    if (k == flung_slabs) {
-        // the pipe, 5 high, its top at the top of the box, bending over
-        const double half = 2.5;
-        Vec3 p = on_sphere(u, v, 0.28, half, 0.28);
-        p.x += 0.6 * (p.y + half) * (p.y + half) / (4 * half * half);
-        return p + Vec3{0.2, -ground - half, 0.2};
+    if (k < flung_beams + junk_rods) {
+        // a rod from inside the heap, bending over as it rises
+        const int r = k - flung_beams;
+        const double top = r == 0 ? -ground : 0.4, bottom = ground + 0.6, half = (top - bottom) / 2;
+        Vec3 p = on_sphere(u, v, 0.07, half, 0.07);
+        const double rise = (p.y + half) / (2 * half);
+        p.x += (r == 0 ? 0.7 : -0.9) * rise * rise;
+        return turn_y(p + Vec3{0.3 - 0.8 * r, bottom + half, 0.2 + 0.5 * r}, 1.3 * r);
     }
-    const double size = 0.55 + 0.55 * hash01(n, 3, 0, 61);
-    const double radius = (2.1 - size * 0.7) * std::sqrt(hash01(n, 4, 0, 61));
+    const Vec3 half = junk_shape(n);
+    const double radius = 1.7 * std::sqrt(hash01(n, 4, 0, 61));
     const double angle = tau * hash01(n, 5, 0, 61);
-    const double height = ground + size * 0.6 + (2.1 - radius) * 1.1 * hash01(n, 6, 0, 61);
-    Vec3 p = on_sphere(u, v, size, size * 0.6, size * 1.3) * lump(u, v, 70 + k, 0.4);
-    p = turn_x(p, 0.6 * (hash01(n, 7, 0, 61) - 0.5));
+    const double mound = 0.7 * (1 - radius / 2) * hash01(n, 6, 0, 61);
+    Vec3 p = on_rounded_box(u, v, half, 0.3);
+    p = turn_x(p, 0.7 * (hash01(n, 7, 0, 61) - 0.5));
+    p = turn_z(p, 0.7 * (hash01(n, 10, 0, 61) - 0.5));
     p = turn_y(p, tau * hash01(n, 8, 0, 61));
-    return p + Vec3{radius * std::cos(angle), height, radius * std::sin(angle)};
+    return p + Vec3{radius * std::cos(angle), ground + 0.25 + mound, radius * std::sin(angle)};
 }
+
+// Half the width (x) and depth (z) of the monitor's block of screens.
+constexpr Vec3 monitor_half = {0.45, 0, 0.55};
 
 const std::vector<MeshPlan>& mesh_plans()
 {
@@ -390,33 +461,40 @@ const std::vector<MeshPlan>& mesh_plans()
             {"T-01.BMP", 320, {{T::torus, 3, 1, [](int, double u, double v) {
                 return on_torus(u, v, 0.75, 0.12, 1); }}}},
             {"T-02.BMP", 624, {{T::sphere, 2, 1, [](int, double u, double v) {
-                const Vec3 p = on_sphere(u, v, 1, 1.26, 1);
-                const double taper = 0.58 * std::pow(1 - std::abs(p.y) / 1.26, 0.75);
-                return Vec3{p.x * taper, p.y, p.z * taper}; }}}}}},
+                // cut as a crystal: four flat faces round a short waist, and
+                // straight four-sided points above and below it
+                const double y = on_sphere(u, v, 1, 1.26, 1).y, a = tau * u;
+                const double taper = 0.6 * std::min(1.0, (1 - std::abs(y) / 1.26) / 0.8);
+                const double square = 1 / (std::abs(std::cos(a)) + std::abs(std::sin(a)));
+                return Vec3{taper * square * std::cos(a), y, taper * square * std::sin(a)}; }}}}}},
         {"MONITOR", 288, 495, 1.06, 1.09, 1.19, {
+            // A block of four screens on a stand: the camera circles the tower,
+            // so a screen on every side keeps a letter turned towards it.
             {"HR_00.BMP", 12, {{T::sphere, 4, 1, [](int, double u, double v) {
-                return on_box(u, v, {-0.4, -0.55, -0.45}, {0.4, -0.5, 0.35}); }}}},
+                return on_box(u, v, {-0.4, -0.55, -0.45}, {0.4, -0.5, 0.45}); }}}},
             {"HR_04.BMP", 24, {{T::sphere, 4, 2, [](int k, double u, double v) {
-                return k == 0 ? on_box(u, v, {-0.1, -0.5, -0.15}, {0.1, -0.3, 0.05})
-                              : on_box(u, v, {-0.45, -0.3, 0.25}, {0.45, -0.27, 0.55}); }}}},
+                // the stand's neck, and the lid on the block
+                return k == 0 ? on_box(u, v, {-0.1, -0.5, -0.1}, {0.1, -0.27, 0.1})
+                              : on_box(u, v, {-0.5, 0.47, -0.6}, {0.5, 0.5, 0.6}); }}}},
             {"HR_05.BMP", 96, {{T::sphere, 4, 8, [](int k, double u, double v) {
-                // the bezel around the screen: four bars, and four corner blocks
-                const double t = 0.08;
-                const Vec3 lo[8] = {{-0.53, -0.27, 0.5}, {-0.53, 0.47, 0.5}, {-0.53, -0.27, 0.5}, {0.45, -0.27, 0.5},
-                                    {-0.53, -0.27, 0.4}, {0.45, -0.27, 0.4}, {-0.53, 0.47, 0.4}, {0.45, 0.47, 0.4}};
-                const Vec3 size[8] = {{1.06, t, 0.1}, {1.06, t, 0.1}, {t, 0.82, 0.1}, {t, 0.82, 0.1},
-                                      {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1},    {t, t, 0.1}};
+                // the frame round the screens: a post at each corner of the block,
+                // and a rail along the foot of each side
+                const double t = 0.08, x = monitor_half.x, z = monitor_half.z;
+                const Vec3 lo[8] = {{-x - t / 2, -0.27, -z - t / 2}, {x - t / 2, -0.27, -z - t / 2},
+                                    {-x - t / 2, -0.27, z - t / 2},  {x - t / 2, -0.27, z - t / 2},
+                                    {-x, -0.27, -z - t / 2},        {-x, -0.27, z - t / 2},
+                                    {-x - t / 2, -0.27, -z},        {x - t / 2, -0.27, -z}};
+                const Vec3 size[8] = {{t, 0.74, t}, {t, 0.74, t}, {t, 0.74, t}, {t, 0.74, t},
+                                      {2 * x, t, t}, {2 * x, t, t}, {t, t, 2 * z}, {t, t, 2 * z}};
                 return on_box(u, v, lo[k], lo[k] + size[k]); }}}},
             {"MON_01.BMP", 120, {{T::sphere, 4, 1, [](int, double u, double v) {
-                // the casing: one box tapering from the bezel back to a smaller
-                // rear face, as a tube screen's casing does
-                const Vec3 c = on_box(u, v, {-1, -1, -1}, {1, 1, 1});
-                const double front = (c.z + 1) / 2, up = (c.y + 1) / 2;
-                const double half_width = 0.275 + 0.225 * front;
-                const double bottom = -0.04 - 0.11 * front, top = 0.26 + 0.29 * front;
-                return Vec3{c.x * half_width, bottom + (top - bottom) * up, -0.7 + 1.1 * front}; }}}},
-            {"8BUKV-01.BMP", 36, {{T::tube, 0.5, 1, [](int, double u, double v) {
-                return on_screen(u, v, 0.9, 0.66, 0.58) + Vec3{0, 0.1, 0}; }}}}}},
+                return on_box(u, v, {-monitor_half.x, -0.27, -monitor_half.z}, {monitor_half.x, 0.47, monitor_half.z}); }}}},
+            {"8BUKV-01.BMP", 36, {{T::tube, 0.5, 4, [](int k, double u, double v) {
+                // one screen on each side, just proud of the block
+                const bool across_z = k % 2 == 0;
+                const double width = 2 * (across_z ? monitor_half.x : monitor_half.z) - 0.1;
+                const double out = (across_z ? monitor_half.z : monitor_half.x) + 0.015;
+                return turn_y(on_screen(u, v, width, 0.62, out) + Vec3{0, 0.1, 0}, tau / 4 * k); }}}}}},
         {"CIRCLE", 1408, 928, 3.63, 0.43, 3.63, {
             {"T-03.BMP", 1408, {{T::torus, 2.75, 1, [](int, double u, double v) {
                 return on_torus(u, v, 1.6, 0.22 + 0.04 * std::cos(tau * u * 16), 1); }}}}}},
@@ -463,15 +541,8 @@ const std::vector<MeshPlan>& mesh_plans()
         {"POD2", 80, 66, 0.41, 0.43, 0.43, {
             {"SPH_01.BMP", 80, {{T::sphere, 1.6, 1, [](int, double u, double v) { return on_sphere(u, v, 0.2, 0.21, 0.21); }}}}}},
         {"ART", 785, 659, 2.78, 2.19, 3.34, {
-            {"-04.BMP", 785, {{T::tube, 0.08, 2, [](int k, double u, double v) {
-                // a slim flat band along each strand, lying in the strand's slope
-                const double width = 0.1, thickness = 0.035;
-                const Vec3 along = art_strand(k, v + 1e-4) - art_strand(k, v - 1e-4);
-                Vec3 side = cross(along, Vec3{0, 1, 0});
-                side = side * (1 / std::sqrt(dot(side, side)));
-                Vec3 up = cross(side, along);
-                up = up * (1 / std::sqrt(dot(up, up)));
-                return art_strand(k, v) + side * (width * std::cos(tau * u)) + up * (thickness * std::sin(tau * u)); }}}}}},
+            {"-04.BMP", 785, {{T::tube, 0.1, art_ribbons, [](int k, double u, double v) {
+                return art_ribbon(k, u, v); }}}}}},
         {"MUSORKA", 2304, 1434, 11.05, 6.54, 11.05, {
             {"MUSOR.BMP", 2304, {{T::sphere, 2, junk_pieces, [](int k, double u, double v) {
                 return junk_piece(k, u, v); }}}}}},
