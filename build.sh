@@ -2,7 +2,7 @@
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
 # (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead,
 # ./build.sh web the show's web page in build-web/ and its zip, and ./build.sh bench
-# runs every benchmark (tools/bench/benchmarks.sh).
+# runs every benchmark (tools/bench/benchmarks.sh), the page's among them.
 # Installs the Debian packages it needs when run as root; otherwise prints the
 # install line and stops.
 #
@@ -41,7 +41,7 @@ test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq dpkg-dev file lintian $
 command -v npm >/dev/null || test_packages="$test_packages npm"
 case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;
-    bench) packages="$packages $preview_packages" ;;
+    bench) packages="$packages $preview_packages $web_packages chromium" ;; # and the page's figures in Chromium
     windows) packages="$packages $windows_packages" ;;
     web) packages="$packages $web_packages python3-rangehttpserver" ;; # the server README.md runs the page with
 esac
@@ -328,8 +328,10 @@ web)
     ;;
 bench)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-    cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music
-    exec tools/bench/benchmarks.sh build
+    cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music \
+        halvekin_content
+    build_web_tests
+    exec tools/bench/benchmarks.sh build build-web
     ;;
 test)
     # The tests start their own virtual display where they need one. The runs on a
