@@ -341,8 +341,14 @@ test)
         cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
         cmake --build build --parallel "$jobs"
     }
+    # A stage that finds no test fails: its tests were not defined.
     run_ctest() {
-        ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
+        ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs" "$@"
+    }
+    # The wine test skips itself without wine, which the test command installed.
+    windows_tests() {
+        command -v wine >/dev/null || { echo "no wine: the Windows show cannot be run" >&2; return 1; }
+        run_ctest -L '^windows$'
     }
     engines_stage() {
         # shellcheck disable=SC2086
@@ -381,7 +387,7 @@ test)
         background_step later_builds later_builds
         run_stage normal run_ctest -LE '^(windows|package|engines)$'
         run_stage engines engines_stage
-        run_stage windows after windows_build run_ctest -L '^windows$'
+        run_stage windows after windows_build windows_tests
         run_stage package run_ctest -L '^package$'
         run_stage web after build_web_tests run_web_tests
         run_stage sanitizers after build_sanitized run_sanitized_tests
