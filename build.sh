@@ -2,7 +2,7 @@
 # Builds halvekin and then plays the show (./build.sh play) or runs every test
 # (./build.sh test); ./build.sh windows builds halvekin.exe and its zip instead,
 # ./build.sh web the show's web page in build-web/ and its zip, and ./build.sh bench
-# runs every benchmark (tools/bench/benchmarks.sh).
+# runs every benchmark (tools/bench/benchmarks.sh), the page's among them.
 # Installs the Debian packages it needs when run as root; otherwise prints the
 # install line and stops.
 #
@@ -41,16 +41,16 @@ test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq dpkg-dev file lintian $
 command -v npm >/dev/null || test_packages="$test_packages npm"
 case "$action" in
     play) has_display || packages="$packages $preview_packages" ;;
-    bench) packages="$packages $preview_packages" ;;
+    bench) packages="$packages $preview_packages $web_packages chromium" ;; # and the page's figures in Chromium
     windows) packages="$packages $windows_packages" ;;
     web) packages="$packages $web_packages python3-rangehttpserver" ;; # the server README.md runs the page with
-    test) packages="$packages $test_packages" ;;
 esac
 
 # The test command also fuzzes the resource readers: clang and its libFuzzer runtime.
-if [ "$action" = test ]; then
-    packages="$packages clang libclang-rt-14-dev"
-fi
+# It installs what the first build needs (GoogleTest) before it, and the rest while
+# that build runs.
+test_packages="$test_packages clang libclang-rt-14-dev"
+[ "$action" = test ] && packages="$packages libgtest-dev"
 # The engines that run a capture's parts, installed by the test command's stage of
 # their own (engines), which names a slow install or a daemon that will not start.
 engine_packages="parallel slurmctld slurmd slurm-client munge"
@@ -88,43 +88,113 @@ install_missing $packages
 # first among a program's libraries and refuses to start after one); and the
 # tests that run halvekin-archive and the join under an address-space limit (ulimit -v), in
 # which AddressSanitizer cannot reserve its shadow memory.
+# The sanitized build copies the normal build's content and music rather than making
+# them again (its tests still run the generator and the composer).
+build_sanitized() {
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON \
+        -DHALVEKIN_REUSE_BUILD="$(pwd)/build" >/dev/null
+    cmake --build build-sanitize --parallel "$jobs"
+}
 run_sanitized_tests() (
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON >/dev/null
-    cmake --build build-sanitize --parallel "$jobs"
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" -LE '^(display|package|engines)$' \
         -E '^(custom_content_directory|ArchiveFaults.InputsThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading|Join.PartsThatDoNotBelongTogetherAreRefusedWithOneLineAndNothingWritten)$'
 )
 
-# Each fuzzing target for a fixed budget from its seeds (fuzz/). A crash stops the
-# run; its input goes into fuzz/regressions/TARGET/, where a test replays it.
+# Each fuzzing target for a fixed budget from its seeds (fuzz/), one per processor
+# at a time (a target runs on one). A crash fails the run; its input goes into
+# fuzz/regressions/TARGET/, where a test replays it.
 fuzz_seconds=30
-run_fuzz_budget() {
+fuzz_targets="archive_reader show_pictures show_meshes web_data"
+build_fuzz() {
     if ! command -v clang++ >/dev/null; then
-        echo "no clang++ here: the fuzzing targets are not run"
+        echo "no clang++ here: the fuzzing targets are not built"
         return 0
     fi
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
         -DHALVEKIN_FUZZ=ON >/dev/null
     cmake --build build-fuzz --target halvekin_fuzz --parallel "$jobs"
-    for target in archive_reader show_pictures show_meshes web_data; do
-        corpus=build-fuzz/corpus/$target
-        log=build-fuzz/fuzz-$target.log
-        mkdir -p "$corpus"
-        echo "fuzzing $target for $fuzz_seconds s"
-        if ! "build-fuzz/fuzz/fuzz-$target" -max_total_time=$fuzz_seconds -print_final_stats=1 \
-            -artifact_prefix="build-fuzz/crash-$target-" "$corpus" "fuzz/seeds/$target" >"$log" 2>&1; then
-            tail -n 40 "$log"
-            echo "fuzz-$target found a crash: copy build-fuzz/crash-$target-* into fuzz/regressions/$target/" >&2
-            return 1
-        fi
-        grep '^Done' "$log"
+}
+fuzz_target() {
+    target=$1
+    corpus=build-fuzz/corpus/$target
+    log=build-fuzz/fuzz-$target.log
+    mkdir -p "$corpus"
+    if ! "build-fuzz/fuzz/fuzz-$target" -max_total_time=$fuzz_seconds -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/crash-$target-" "$corpus" "fuzz/seeds/$target" >"$log" 2>&1; then
+        tail -n 40 "$log"
+        echo "fuzz-$target found a crash: copy build-fuzz/crash-$target-* into fuzz/regressions/$target/" >&2
+        return 1
+    fi
+    echo "fuzzed $target for $fuzz_seconds s: $(grep '^Done' "$log")"
+}
+run_fuzz_budget() {
+    if ! command -v clang++ >/dev/null; then
+        echo "no clang++ here: the fuzzing targets are not run"
+        return 0
+    fi
+    echo "fuzzing $fuzz_targets for $fuzz_seconds s each, $jobs at a time"
+    fuzz_status=0
+    # shellcheck disable=SC2086
+    set -- $fuzz_targets
+    while [ $# -gt 0 ]; do
+        fuzz_pids=
+        for _ in $(seq "$jobs"); do
+            [ $# -gt 0 ] || break
+            fuzz_target "$1" &
+            fuzz_pids="$fuzz_pids $!"
+            shift
+        done
+        for pid in $fuzz_pids; do wait "$pid" || fuzz_status=1; done
     done
+    return $fuzz_status
 }
 
 jobs=$(nproc)
+
+# background_step NAME COMMAND [ARG ...] runs COMMAND behind what comes next, at
+# the lowest priority, its output in build-logs/NAME.log; waited_for NAME waits
+# for it and fails, showing the end of that log, where it failed. A step still
+# running when the script ends is stopped with everything it started.
+background_pids=
+background_step() {
+    name=$1
+    shift
+    mkdir -p build-logs
+    rm -f "build-logs/$name.status"
+    (
+        renice -n 19 -p "$(sh -c 'echo $PPID')" >/dev/null
+        set +e
+        (set -e; "$@") >"build-logs/$name.log" 2>&1
+        echo $? >"build-logs/$name.status"
+    ) &
+    echo $! >"build-logs/$name.pid"
+    background_pids="$background_pids $!"
+}
+waited_for() {
+    while [ ! -s "build-logs/$1.status" ]; do
+        if ! kill -0 "$(cat "build-logs/$1.pid")" 2>/dev/null; then
+            sleep 1 # it may have ended between the two checks
+            [ -s "build-logs/$1.status" ] || echo 1 >"build-logs/$1.status"
+        fi
+        sleep 1
+    done
+    status=$(cat "build-logs/$1.status")
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "build-logs/$1.log"
+        echo "$1 failed (status $status): build-logs/$1.log" >&2
+    fi
+    return "$status"
+}
+stop_tree() {
+    for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
+stop_background_steps() {
+    for pid in $background_pids; do stop_tree "$pid"; done
+}
 
 # The test command's stages. run_stage NAME COMMAND [ARG ...] runs one (a failed
 # step inside it ends it), says how it went and how long it took, keeps a line for
@@ -212,10 +282,12 @@ build_web() {
 # The page in headless Chromium (tests/web/): its frames against the offscreen
 # renderer's (at render scale 1, and a few at 2), playing with the music, the
 # screens it meets, and its faults. Needs the normal build.
-run_web_tests() (
+build_web_tests() {
     build_web
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
+run_web_tests() (
     cd tests/web
-    npm ci --no-audit --no-fund --loglevel=error
     status=0
     node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames || status=1
     node frames_test.mjs ../../build ../../build-web ../../build-emscripten/web-frames-2x --scale 2 \
@@ -256,8 +328,10 @@ web)
     ;;
 bench)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-    cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music
-    exec tools/bench/benchmarks.sh build
+    cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music \
+        halvekin_content
+    build_web_tests
+    exec tools/bench/benchmarks.sh build build-web
     ;;
 test)
     # The tests start their own virtual display where they need one. The runs on a
@@ -267,31 +341,62 @@ test)
         cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
         cmake --build build --parallel "$jobs"
     }
+    # A stage that finds no test fails: its tests were not defined.
     run_ctest() {
-        ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
+        ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs" "$@"
+    }
+    # The wine test skips itself without wine, which the test command installed.
+    windows_tests() {
+        command -v wine >/dev/null || { echo "no wine: the Windows show cannot be run" >&2; return 1; }
+        run_ctest -L '^windows$'
     }
     engines_stage() {
         # shellcheck disable=SC2086
         install_missing $engine_packages
         run_ctest -L '^engines$'
     }
-    windows_stage() {
+    windows_build() {
         build_windows ON
         package_windows
-        run_ctest -L '^windows$'
     }
+    # Each later stage's build, one after another behind the tests that run
+    # meanwhile; each stage waits for its own. They need the packages the tests
+    # need and the normal build's content and music.
+    later_builds() {
+        for step in windows_build build_web_tests build_sanitized build_fuzz; do
+            background_step "$step" "$step"
+            waited_for "$step" >/dev/null 2>&1 || true
+        done
+    }
+    # after STEP COMMAND [ARG ...]: COMMAND once the background STEP has succeeded.
+    after() {
+        waited_for "$1"
+        shift
+        "$@"
+    }
+    trap stop_background_steps EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    # The packages only the tests need, installed while the normal build runs.
+    # shellcheck disable=SC2086
+    background_step test_packages install_missing $test_packages
     run_stage build build_linux
-    if [ "$stage_result" -eq 0 ]; then
+    build_result=$stage_result
+    run_stage packages waited_for test_packages
+    if [ "$build_result" -eq 0 ] && [ "$stage_result" -eq 0 ]; then
+        background_step later_builds later_builds
         run_stage normal run_ctest -LE '^(windows|package|engines)$'
         run_stage engines engines_stage
-        run_stage windows windows_stage
+        run_stage windows after windows_build windows_tests
         run_stage package run_ctest -L '^package$'
-        run_stage web run_web_tests
+        run_stage web after build_web_tests run_web_tests
+        run_stage sanitizers after build_sanitized run_sanitized_tests
+        run_stage fuzzing after build_fuzz run_fuzz_budget
     else
-        for name in normal engines windows package web; do skip_stage "$name" "the build failed"; done
+        for name in normal engines windows package web sanitizers fuzzing; do
+            skip_stage "$name" "the build or the packages failed"
+        done
     fi
-    run_stage sanitizers run_sanitized_tests
-    run_stage fuzzing run_fuzz_budget
     print_stage_summary
     [ "$stages_failed" -eq 0 ]
     ;;

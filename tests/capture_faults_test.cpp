@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -267,26 +268,43 @@ const std::vector<Case> cases = {
      "\"$T\" --bench --from 0 --to 100 --fps 20 --json - 2>/dev/null | jq -e '.rows | length > 0'", 0, "true", {}},
 };
 
-TEST(CaptureFaults, EachFaultGivesItsLineAndLeavesNothing)
+// Each fault its own test: the runs are independent, and CTest spreads them over
+// the processors and bounds each alone.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class CaptureFault : public testing::TestWithParam<Case> {};
+
+TEST_P(CaptureFault, GivesItsLineAndLeavesNothing)
 {
-    for (const Case& c : cases) {
-        Scratch scratch;
-        const Outcome o = shell(scratch.dir, c.line);
-        EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.output;
-        EXPECT_NE(last_line(o.output).find(c.message), std::string::npos) << c.name << "\n" << o.output;
-        EXPECT_EQ(o.output.find("kept running"), std::string::npos) << c.name;
-        EXPECT_EQ(o.output.find("halvekin:"), std::string::npos) << c.name << ": another program's name\n" << o.output;
-        if (*c.absent) {
-            EXPECT_EQ(o.output.find(c.absent), std::string::npos) << c.name << "\n" << o.output;
-        }
-        EXPECT_EQ(entries(scratch.dir), c.expected) << c.name;
+    const Case& c = GetParam();
+    Scratch scratch;
+    const Outcome o = shell(scratch.dir, c.line);
+    EXPECT_EQ(o.status, c.status) << o.output;
+    EXPECT_NE(last_line(o.output).find(c.message), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("kept running"), std::string::npos);
+    EXPECT_EQ(o.output.find("halvekin:"), std::string::npos) << "another program's name\n" << o.output;
+    if (*c.absent) {
+        EXPECT_EQ(o.output.find(c.absent), std::string::npos) << o.output;
     }
+    EXPECT_EQ(entries(scratch.dir), c.expected);
     struct stat st {};
     for (const char* device : {"/dev/full", "/dev/null"}) {
         ASSERT_EQ(stat(device, &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << device << " was replaced";
     }
 }
+
+// The case's name as a test name: letters and digits, the rest as underscores.
+std::string test_name(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureFaults, CaptureFault, testing::ValuesIn(cases), test_name);
 
 // A disk that fills after a few frames: the frames written before are removed too.
 TEST(CaptureFaults, AFullDiskLeavesNoFrame)

@@ -131,10 +131,12 @@ press period "26267 ms"
 press period "26283 ms"
 press shift+l "26283 ms | paused | loop 26251-35000 | crossfade"
 press space "* ms | playing | loop 26251-35000 |"
-sleep 1.5
+# Played until its clock has moved on by a few frames, however long that takes here.
+clock_past() { [ "$(title_ms)" -gt "$1" ] 2>/dev/null; }
+wait_until 60 "the viewer to play past 26299 ms" clock_past 26299
 press space "* ms | paused | loop 26251-35000 |"
 played=$(title_ms)
-[ "$played" -gt 26283 ] && [ "$played" -le 35000 ] || fail "played to $played ms, outside 26284 ... 35000"
+[ "$played" -gt 26299 ] && [ "$played" -le 35000 ] || fail "played to $played ms, outside 26300 ... 35000"
 sleep 0.5
 [ "$(title_ms)" -eq "$played" ] || fail "the clock moved on while paused"
 press Home "0 ms | paused | (no scene)" # a seek out of the loop ends it

@@ -10,7 +10,7 @@
 # is a directory. halvekin-frame.exe then draws a few
 # show times through the Win32 backend, each the same bytes as halvekin-capture
 # draws on Linux. A last run on a screen without OpenGL fails as it should.
-# Exits 77 (skipped) when no Windows build exists.
+# Exits 77 (skipped) when no Windows build or no wine exists.
 #
 # Every wait is bounded (tests/end_to_end_common.sh), the whole script at 600 s,
 # below its CTest timeout. On a quiet machine it takes about 90 s, most of it wine
@@ -24,6 +24,7 @@ capture=$(realpath "$4")
 for f in "$exe" "$frame_exe"; do
     [ -f "$f" ] || { echo "no $f: build it with ./build.sh test"; exit 77; }
 done
+command -v wine >/dev/null || { echo "no wine here: install it (Debian's wine and wine64)"; exit 77; }
 exe=$(realpath "$exe")
 frame_exe=$(realpath "$frame_exe")
 workdir=$(mktemp -d)

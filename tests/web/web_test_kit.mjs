@@ -131,3 +131,52 @@ export function copySite(site) {
   for (const name of fs.readdirSync(site)) fs.symlinkSync(path.resolve(site, name), path.join(dir, name));
   return dir;
 }
+
+// Long tasks, and the moment the page first painted after the click (the next
+// animation frame's), recorded from the page's start.
+function watchTasks() {
+  window.longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const task of list.getEntries()) window.longTasks.push({start: task.startTime, ms: task.duration});
+  }).observe({type: 'longtask', buffered: true});
+  window.addEventListener('click', () => {
+    const clickedAt = performance.now();
+    requestAnimationFrame(() => setTimeout(() => { window.paintedAfterClick = performance.now() - clickedAt; }));
+  }, {capture: true, once: true});
+}
+
+// A fast 4G line, for Network.emulateNetworkConditions.
+export const fast4g = {offline: false, latency: 165, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8};
+
+// The page opened without its cache (as on a first visit), over LINE if given, and
+// clicked as soon as it asks; from the click to the first frame its figures are
+// printed: the times, the longest main-thread task (200 ms is the aim: a figure of
+// this machine's speed and load, never a failure) and the bytes that came. Returns
+// openPage's {page, log} with the page's state at the first frame (first), the
+// longest task (longestTaskMs) and the bytes (bytes).
+export async function clickToFirstFrame(browser, url, line = null) {
+  const opened = await openPage(browser, url, async (page) => {
+    await page.setCacheEnabled(false);
+    await page.evaluateOnNewDocument(watchTasks);
+    if (line) await (await page.createCDPSession()).send('Network.emulateNetworkConditions', line);
+  });
+  const {page, log} = opened;
+  await page.waitForSelector('#start:not([hidden])', {timeout: 60000});
+  await page.click('#start');
+  const first = await waitFor('the first frame of the show', page, 180000,
+    (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : s.frames > 0 && s);
+  const bytes = [...log.bytes].filter(([u]) => /^http/.test(u) && !/music\.mp3$/.test(u));
+  const total = bytes.reduce((sum, [, n]) => sum + n, 0);
+  const tasks = await page.evaluate((from, to) => window.longTasks.filter((t) => t.start + t.ms >= from && t.start <= to),
+    first.clickedAt, first.firstFrameAt);
+  const longest = tasks.reduce((worst, t) => Math.max(worst, t.ms), 0);
+  const painted = await page.evaluate(() => window.paintedAfterClick);
+  console.log(`     render scale ${first.renderScale}${line ? ', fast 4G' : ''}: click to first frame ` +
+    `${((first.firstFrameAt - first.clickedAt) / 1000).toFixed(2)} s (after navigation: downloads done ` +
+    `${(first.downloadedAt / 1000).toFixed(2)} s, the click ${(first.clickedAt / 1000).toFixed(2)} s), ` +
+    `painted ${painted === undefined ? '?' : painted.toFixed(0)} ms after the click, longest task ` +
+    `${longest.toFixed(0)} ms (${tasks.length} over 50 ms), ${(total / 1e6).toFixed(2)} MB transferred ` +
+    `(${bytes.map(([u, n]) => `${u.replace(/.*\//, '') || 'index.html'} ${(n / 1e6).toFixed(2)}`).join(', ')}), ` +
+    `data in ${first.dataPieces} pieces`);
+  return {...opened, first, longestTaskMs: longest, bytes: total};
+}

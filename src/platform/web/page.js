@@ -41,7 +41,7 @@
   // frame.
   window.halvekinState = {phase: 'loading', frames: 0, showMs: 0, clickedAt: null, downloadedAt: null,
                           readyAt: null, firstFrameAt: null, renderScale: null, clockSamples: [], silent: null,
-                          error: null};
+                          error: null, dataPieces: 0, loadingTurns: 0};
   window.halvekinFrames = [];
   window.halvekinFrameTimes = [];
 
@@ -60,11 +60,12 @@
                                                                                      e.reason)));
 
   // The query's parameters, each checked: {frameTimes, captureFrames, scale,
-  // autostart}, or a message naming the one that is wrong.
+  // autostart, turnMs}, or a message naming the one that is wrong.
   const lastShowMs = 400001;
   function readParameters(params) {
     const wholeNumber = (text, low, high) => /^\d{1,9}$/.test(text) && +text >= low && +text <= high;
-    const read = {frameTimes: null, captureFrames: false, scale: null, autostart: params.has('autostart')};
+    const read = {frameTimes: null, captureFrames: false, scale: null, autostart: params.has('autostart'),
+                  turnMs: null};
     if (params.has('at') && params.has('bench')) throw new Error('?at and ?bench cannot be used together.');
     if (params.has('at')) {
       const times = params.get('at').split(',');
@@ -84,6 +85,14 @@
       const scale = params.get('scale');
       if (!['1', '2', '4'].includes(scale)) throw new Error(`?scale=${scale}: give the render scale, 1, 2 or 4.`);
       read.scale = Number(scale);
+    }
+    // The longest the loading keeps the thread between two turns of the browser
+    // (a test's: 0 gives it a turn at every chance there is).
+    if (params.has('turn')) {
+      const turn = params.get('turn');
+      if (!wholeNumber(turn, 0, 1000))
+        throw new Error(`?turn=${turn}: give the longest the loading may keep the thread, 0 ... 1000 ms.`);
+      read.turnMs = Number(turn);
     }
     return read;
   }
@@ -148,6 +157,8 @@
     musicProblem: parameters.frameTimes ? 'not played while drawing chosen times' : null,
     keys: [],
     frameTimes: parameters.frameTimes,
+    turnMs: parameters.turnMs,
+    onLoadingTurn: () => { window.halvekinState.loadingTurns += 1; },
     captureFrames: parameters.captureFrames,
     renderScale: () => {
       window.halvekinState.renderScale = renderScale();
@@ -312,6 +323,7 @@
         if (received + chunk.length > whole.length)
           throw new Error(`${dataFile} is larger than this page expects: it belongs to another build.`);
         whole.set(chunk, received);
+        window.halvekinState.dataPieces += 1;
         if (received < loadingPicture.size && received + chunk.length >= loadingPicture.size)
           showLoadingPicture(whole.subarray(0, loadingPicture.size));
         received += chunk.length;

@@ -6,7 +6,8 @@
 //
 // Turns. The page starts the show as soon as its data and program are in, before
 // the click; until the show opens its music (the click came by then) the show
-// hands the browser the thread at least every turnMs of its own work: after a
+// hands the browser the thread at least every turnMs of its own work (or the
+// page's turnMs, from its ?turn= parameter, a test's): after a
 // batch of primitives (glEnd), a frame (the rehearsal's, glFinish) or a texture
 // upload (glTexImage2D), and goes on once the browser's GPU process has drawn
 // what was asked up to the turn before (it draws one turn's work while the show
@@ -122,8 +123,10 @@ mergeInto(LibraryManager.library, {
     // The browser's turn, once the show worked turnMs since it had the thread;
     // the show goes on when the GPU process has drawn what it asked.
     give: function() {
-      var t = halvekinTurns;
-      if (!t.loading || performance.now() - t.since < t.turnMs) return;
+      var t = halvekinTurns, page = Module.halvekinPage;
+      var turnMs = page.turnMs !== null && page.turnMs !== undefined ? page.turnMs : t.turnMs;
+      if (!t.loading || performance.now() - t.since < turnMs) return;
+      if (page.onLoadingTurn) page.onLoadingTurn();
       if (t.queries === undefined) t.queries = GLctx.getExtension('EXT_disjoint_timer_query');
       Asyncify.handleSleep(t.queries && !document.hidden ? t.afterQuery : t.afterReading);
     },
