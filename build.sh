@@ -22,7 +22,8 @@ esac
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
 # What building and playing need (help2man writes the man pages the package
-# holds); the preview needs ffmpeg; the Windows build needs mingw-w64 and zip; the
+# holds), and what the README's commands run after it: ffmpeg (the videos, and
+# the preview) and ImageMagick (the contact sheet); the Windows build needs mingw-w64 and zip; the
 # web page emscripten and zip, and the server the README runs it with; the tests
 # need the rest (lintian checks the package), wine
 # and the GStreamer plugins through which wine decodes MP3 among them, and for the
@@ -30,7 +31,7 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 # tests/web/package-lock.json).
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core fonts-play libstb-dev libmp3lame-dev zlib1g-dev libacl1-dev
-    help2man libfluidsynth-dev fluid-soundfont-gm libebur128-dev"
+    help2man libfluidsynth-dev fluid-soundfont-gm libebur128-dev ffmpeg imagemagick"
 preview_packages="ffmpeg"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
 web_packages="emscripten zip"
