@@ -45,6 +45,7 @@ HALVEKIN_REGENERATE_GOLDEN|skip: writes the pinned pictures anew, on purpose onl
 # Changes made to a block's text before it runs: FROM | TO, each with its reason.
 #   the whole show (hours at 4K) cut to its first 300 ms;
 #   the parts the README leaves out between part 0 and part 15, run.
+# shellcheck disable=SC2016 # the text of commands, expanded where they run
 edits='--to 400001|--to 301
 ^\.\.\.$|for k in $(seq 1 14); do halvekin-capture $opts --part $k/16 --out parts/; done'
 
@@ -127,6 +128,7 @@ for block in "$work/blocks"/*.sh; do
         case "$text" in *whole.mkv*) echo "fixtures" ;; esac
         says=
         case "$outputs" in says:*) says=${outputs#says:} outputs= ;; esac
+        # shellcheck disable=SC2016 # lines of the session, expanded where it runs
         if [ -n "$says" ]; then
             printf '{\n%s\n} | tee "$root/said"\n' "$edited"
             printf 'grep -qx "%s" "$root/said" || { echo "readme_commands: it did not say \\"%s\\"" >&2; exit 1; }\n' \
