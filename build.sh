@@ -22,26 +22,25 @@ esac
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
 # What building and playing need (help2man writes the man pages the package
-# holds); the preview needs ffmpeg; the Windows build needs mingw-w64 and zip; the
-# web page emscripten and zip, and the server the README runs it with; the tests
-# need the rest (lintian checks the package), wine
-# and the GStreamer plugins through which wine decodes MP3 among them, and for the
-# web page Chromium and npm (the tests' own Node packages are pinned in
-# tests/web/package-lock.json).
+# holds); what the README's commands run after it: ffmpeg (the videos, and the
+# preview without a display) and ImageMagick (the contact sheet); the Windows
+# build needs mingw-w64 and zip; the web page emscripten and zip, and the server
+# the README runs it with; the tests need the rest (lintian checks the package,
+# GNU parallel runs the README's parts), wine and the GStreamer plugins through
+# which wine decodes MP3 among them, and for the web page Chromium and npm (the
+# tests' own Node packages are pinned in tests/web/package-lock.json).
 packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core fonts-play libstb-dev libmp3lame-dev zlib1g-dev libacl1-dev
     help2man libfluidsynth-dev fluid-soundfont-gm libebur128-dev"
-preview_packages="ffmpeg"
+readme_packages="ffmpeg imagemagick"
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip"
 web_packages="emscripten zip"
-test_packages="libgtest-dev xvfb xdotool xauth ffmpeg jq dpkg-dev file lintian $windows_packages wine wine64
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good $web_packages chromium"
-# npm comes with Node.js from nodesource, whose package provides it and refuses
-# Debian's npm: Debian's only where no npm is on the PATH.
+test_packages="libgtest-dev xvfb xdotool xauth $readme_packages parallel jq dpkg-dev file lintian $windows_packages
+    wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins-good $web_packages chromium"
 command -v npm >/dev/null || test_packages="$test_packages npm"
 case "$action" in
-    play) has_display || packages="$packages $preview_packages" ;;
-    bench) packages="$packages $preview_packages $web_packages chromium" ;; # and the page's figures in Chromium
+    play) packages="$packages $readme_packages" ;;
+    bench) packages="$packages $readme_packages $web_packages chromium" ;; # and the page's figures in Chromium
     windows) packages="$packages $windows_packages" ;;
     web) packages="$packages $web_packages python3-rangehttpserver" ;; # the server README.md runs the page with
 esac

@@ -3,7 +3,8 @@
 // blank canvas or a crash, whether the server sends it as it is or the browser
 // inflates it; inflated bytes the show's readers cannot take are named by the
 // show's own check where the page has no digest to compare. The music missing
-// gives a silent show, said once in the console and on the page. Query values
+// gives a silent show, said once in the console and on the page. Opened from a
+// file (file://), the page says to serve its folder over HTTP, and how. Query values
 // that are wrong are named on the page before anything loads. Escape pressed
 // while the show loads is dropped. A server that answers no byte ranges plays the
 // show with its music in step, and a seek the music cannot take does not end the
@@ -12,6 +13,7 @@
 // node faults_test.mjs SITE_DIR
 import fs from 'node:fs';
 import path from 'node:path';
+import {pathToFileURL} from 'node:url';
 import zlib from 'node:zlib';
 
 import {copySite, launch, openPage, runChecks, serve, waitFor} from './web_test_kit.mjs';
@@ -105,6 +107,18 @@ await runChecks([
   ['halvekin.data whole but of other data: the page says its checksum is not this build\'s', () => withSite(
     {ranges: false, damage: (dir) => replaceWith(dir, 'halvekin.data', otherData)},
     (page) => expectMessage(page, /halvekin\.data.*damaged: its checksum/))],
+  ['opened from a file (file://): the page says to serve its folder over HTTP, and how, and loads nothing',
+    async () => {
+      const {browser, close} = await launch();
+      try {
+        const {page, log} = await openPage(browser, pathToFileURL(path.resolve(siteDir, 'index.html')).href);
+        await expectMessage(page, /serve its folder over HTTP.*python3 -m http\.server.*http:\/\/127\.0\.0\.1:8000\//);
+        const loaded = [...log.bytes.keys()].filter((url) => /\.(data|wasm|mp3)$|halvekin\.js$/.test(url));
+        if (loaded.length) throw new Error(`the page tried to load ${loaded.join(', ')}`);
+      } finally {
+        await close();
+      }
+    }],
   [`${wrongQueries.length} wrong query values: each named on the page, nothing loaded`, async () => {
     const server = await serve(siteDir);
     const {browser, close} = await launch();
@@ -112,7 +126,7 @@ await runChecks([
       for (const [query, pattern] of wrongQueries) {
         const {page, log} = await openPage(browser, server.url + query);
         await expectMessage(page, pattern);
-        const loaded = [...log.bytes.keys()].filter((url) => /\.(gz|wasm|mp3)$/.test(url));
+        const loaded = [...log.bytes.keys()].filter((url) => /\.(data|wasm|mp3)$|halvekin\.js$/.test(url));
         if (loaded.length) throw new Error(`${query}: the page loaded ${loaded.join(', ')}`);
         await page.close();
       }

@@ -3,12 +3,16 @@
 // pixels and the show draws at render scale 2; on a phone (emulated: its
 // viewport, pixel ratio and touch), in portrait and in landscape, the whole frame
 // is inside the viewport with its aspect kept, the texts say tap, a tap starts the
-// show and ending it has a control. Each case leaves a screenshot in OUT_DIR.
+// show and ending it has a control, and the screen after the end shows its
+// message without the loading picture. On phones upright and on their side, the
+// prompt stays inside the frame, clear of the loading picture's text, while
+// downloading and when ready. Each case leaves a screenshot in OUT_DIR.
 //
 // node screen_test.mjs SITE_DIR OUT_DIR
 import fs from 'node:fs';
 import path from 'node:path';
 
+import {PNG} from 'pngjs';
 import {KnownDevices} from 'puppeteer-core';
 
 import {launch, openPage, runChecks, serve, waitFor} from './web_test_kit.mjs';
@@ -21,6 +25,8 @@ if (!outDir) {
 fs.mkdirSync(outDir, {recursive: true});
 
 const phone = KnownDevices['Pixel 5'];
+const onItsSide = (device) => ({...device, viewport: {...device.viewport, width: device.viewport.height,
+                                                      height: device.viewport.width, isLandscape: true}});
 const playing = (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : s.phase === 'playing' && s;
 
 // The canvas as laid out (CSS pixels), its buffer, and the viewport.
@@ -60,6 +66,72 @@ async function expectInside(page, what) {
   if (!inside) throw new Error(`${what}: the canvas reaches out of the viewport: ${JSON.stringify(l)}`);
   if (Math.abs(aspect - 4 / 3) > 0.01) throw new Error(`${what}: the canvas's aspect is ${aspect.toFixed(3)}`);
 }
+
+// The rows of the loading picture (512 x 512, contained in the frame, so as tall
+// as it) that its title and "loading" take.
+const pictureText = {top: 200 / 512, bottom: 330 / 512};
+
+// The prompt inside the frame, its message above the loading picture's text and
+// its progress, amount and button below it.
+async function expectPromptClear(page, what) {
+  const g = await page.evaluate(() => {
+    const box = (id) => {
+      const e = document.getElementById(id);
+      if (e.hidden) return null;
+      const r = e.getBoundingClientRect();
+      return {id, top: r.top, bottom: r.bottom, left: r.left, right: r.right};
+    };
+    return {stage: box('stage'), message: box('message'), below: ['progress', 'amount', 'start'].map(box).filter(Boolean)};
+  });
+  const height = g.stage.bottom - g.stage.top;
+  const textTop = g.stage.top + pictureText.top * height, textBottom = g.stage.top + pictureText.bottom * height;
+  const px = (b) => `${b.id} ${b.left.toFixed(0)}, ${b.top.toFixed(0)} to ${b.right.toFixed(0)}, ${b.bottom.toFixed(0)}`;
+  console.log(`     ${what}: frame ${px(g.stage)}, the picture's text from ${textTop.toFixed(0)} to ` +
+              `${textBottom.toFixed(0)}; ${[g.message, ...g.below].map(px).join('; ')}`);
+  for (const b of [g.message, ...g.below])
+    if (b.left < g.stage.left - 0.5 || b.right > g.stage.right + 0.5 || b.top < g.stage.top - 0.5 ||
+        b.bottom > g.stage.bottom + 0.5)
+      throw new Error(`${what}: ${px(b)} reaches out of the frame (${px(g.stage)})`);
+  if (g.message.bottom > textTop) throw new Error(`${what}: the message runs over the loading picture's text`);
+  for (const b of g.below)
+    if (b.top < textBottom) throw new Error(`${what}: ${b.id} runs over the loading picture's text`);
+}
+
+// The screen after the end: its message and no loading picture (which says
+// "loading"): the frame's middle, where the picture has its text, is black.
+async function expectEndedScreen(page, file) {
+  const state = await waitFor('the ended screen', page, 10000, (s) => s.phase === 'ended' && s.coverShown && s);
+  if (state.message !== 'The show has ended.') throw new Error(`the ended screen says "${state.message}"`);
+  const r = await page.$eval('#stage', (e) => { const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+  const [x, y, width, height] = r;
+  const band = {x, y: y + pictureText.top * height, width, height: (pictureText.bottom - pictureText.top) * height};
+  const png = PNG.sync.read(await page.screenshot({clip: band}));
+  let brightest = 0;
+  for (let i = 0; i < png.data.length; i += 4)
+    brightest = Math.max(brightest, png.data[i], png.data[i + 1], png.data[i + 2]);
+  await page.screenshot({path: path.join(outDir, file)});
+  if (brightest > 8) throw new Error(`the ended screen shows a picture behind its message (a value of ${brightest})`);
+}
+
+// A page that downloads everything but the data until release() is called: the
+// prompt stays as it is while the show downloads.
+async function holdingData(page) {
+  const held = [];
+  let holding = true;
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (holding && /halvekin\.data$/.test(r.url()) ? held.push(r) : r.continue()));
+  return () => {
+    holding = false;
+    for (const r of held.splice(0)) r.continue();
+  };
+}
+
+// The phones the prompt is looked at on: name, device, screenshot.
+const phones = [
+  ['Pixel 5 upright', phone, 'prompt-pixel5-portrait.png'],
+  ['Pixel 5 on its side', onItsSide(phone), 'prompt-pixel5-landscape.png'],
+  ['iPhone SE upright (320 x 568)', KnownDevices['iPhone SE'], 'prompt-iphone-se-portrait.png'],
+];
 
 const server = await serve(siteDir);
 const {browser, close} = await launch({allowSoundWithoutClick: true});
@@ -105,8 +177,7 @@ try {
         await expectInside(page, 'portrait');
         if (!(await layout(page)).endShown) throw new Error('no control to end the show');
         await page.screenshot({path: path.join(outDir, 'phone-portrait.png')});
-        await page.setViewport({...phone.viewport, width: phone.viewport.height, height: phone.viewport.width,
-                                isLandscape: true});
+        await page.setViewport(onItsSide(phone).viewport);
         await waitFor('the canvas to follow the rotation', page, 10000,
           async () => { const r = await layout(page); return r.right - r.left > 400; });
         await expectBuffer(page, 'landscape');
@@ -114,7 +185,24 @@ try {
         await page.screenshot({path: path.join(outDir, 'phone-landscape.png')});
         await page.tap('#end');
         await waitFor('the show to end after a tap on End', page, 30000, (s) => s.phase === 'ended');
+        await expectEndedScreen(page, 'phone-ended.png');
       })],
+    ...phones.map(([name, device, file]) => [`${name}: the prompt inside the frame, clear of the loading ` +
+      'picture\'s text, while downloading and when ready', async () => {
+      let release = null;
+      await withPage('', async (page) => {
+        await page.emulate(device);
+        release = await holdingData(page);
+      }, async (page) => {
+        await waitFor('the prompt', page, 60000, async () => !(await page.$eval('#start', (b) => b.hidden)));
+        await expectPromptClear(page, 'downloading');
+        release();
+        await waitFor('the show to be ready', page, 180000,
+          (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : s.phase === 'ready');
+        await expectPromptClear(page, 'ready');
+        await page.screenshot({path: path.join(outDir, file)});
+      });
+    }]),
   ]);
 } finally {
   await close();

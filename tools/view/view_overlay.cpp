@@ -128,8 +128,8 @@ std::vector<std::string> key_lines()
 {
     std::vector<std::string> lines = {"keys (? to hide)"};
     for (const KeyBinding& b : key_bindings())
-        lines.push_back(format("%-12s %s", b.keys, b.what));
-    lines.push_back(format("%-12s %s", "click, drag", "on the bar: seek (on a mark: the scene's start)"));
+        lines.push_back(format("%s \t%s", b.keys, b.what));
+    lines.push_back(format("%s \t%s", "click, drag", "on the bar: seek (on a mark: the scene's start)"));
     return lines;
 }
 
@@ -148,16 +148,53 @@ std::string view_title(const ViewClock& clock, const ViewSound& sound)
            schedule_label(clock.show_ms);
 }
 
+namespace {
+
+// The font is proportional: a tab starts a second column, at the same place in
+// every line (the widest first column and a gap), so that a table lines up.
+constexpr int column_gap = 8;
+
+// The text as the font's functions take it: writable, zero-terminated.
+std::vector<char> font_text(const std::string& text)
+{
+    std::vector<char> z(text.begin(), text.end());
+    z.push_back(0);
+    return z;
+}
+
+int text_width(const std::string& text)
+{
+    return stb_easy_font_width(font_text(text).data());
+}
+
+int second_column_at(const std::vector<std::string>& lines)
+{
+    int at = 0;
+    for (const std::string& line : lines)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            at = std::max(at, text_width(line.substr(0, tab)) + column_gap);
+    return at;
+}
+
+} // namespace
+
 void draw_overlay(const std::vector<std::string>& lines, int window_w, int window_h)
 {
     static std::vector<char> vertices(size_t(1) << 18); // 16 bytes a vertex, 4 a quad
     int quads = 0, width = 0;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        std::vector<char> text(lines[k].begin(), lines[k].end());
-        text.push_back(0);
-        width = std::max(width, stb_easy_font_width(text.data()));
-        quads += stb_easy_font_print(0, float(k * line_height), text.data(), nullptr, vertices.data() + quads * 64,
+    const int column = second_column_at(lines);
+    const auto print = [&](const std::string& text, int x, int y) {
+        std::vector<char> z = font_text(text);
+        width = std::max(width, x + stb_easy_font_width(z.data()));
+        quads += stb_easy_font_print(float(x), float(y), z.data(), nullptr, vertices.data() + quads * 64,
                                      int(vertices.size()) - quads * 64);
+    };
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const int y = int(k) * line_height;
+        const size_t tab = lines[k].find('\t');
+        print(lines[k].substr(0, tab), 0, y);
+        if (tab != std::string::npos)
+            print(lines[k].substr(tab + 1), column, y);
     }
     // Window pixels per font pixel: 2 where every line fits so, else 1.
     const bool fits_twice = 2 * (width + 3) + 2 * margin <= window_w &&

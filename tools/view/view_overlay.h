@@ -44,13 +44,15 @@ ViewScreen view_screen(const ViewClock& clock, bool overlay, const FrameRate& ra
 std::vector<std::string> overlay_lines(const ViewClock& clock, const FrameRate& rate);
 // "render scale 2: 1600 x 1200": the scale the frames are drawn at, and their size.
 std::string render_scale_line();
-// The key table as the overlay shows it after `?`: one line a key.
+// The key table as the overlay shows it after `?`: one line a key, the key and
+// what it does separated by a tab (draw_overlay's second column).
 std::vector<std::string> key_lines();
 // The window title: "halvekin-view | 123456 ms | paused | loop 1-17500 | caustic_sea",
 // with "A 12000" while an A-B loop awaits its B, "speed 1.10" away from 1 and
 // "muted" or "volume 80" away from full.
 std::string view_title(const ViewClock& clock, const ViewSound& sound = {});
-// Draws the lines at the window's top left over a dark box, in window pixels.
+// Draws the lines at the window's top left over a dark box, in window pixels; a
+// tab in a line starts its second column, where every line's starts.
 // Leaves every OpenGL state as it found it.
 void draw_overlay(const std::vector<std::string>& lines, int window_w, int window_h);
 // Draws the progress bar (view_control.h) of the screen: the time played, the

@@ -53,6 +53,7 @@
     amount.hidden = true;
     startButton.hidden = true;
     endButton.hidden = true;
+    cover.style.backgroundImage = 'none';
     message.textContent = text;
   }
   window.addEventListener('error', (e) => fail('The show stopped: ' + e.message));
@@ -103,6 +104,15 @@
     const times = [];
     for (let k = 0; Math.floor(k * 1000 / fps) < lastShowMs; ++k) times.push(Math.floor(k * 1000 / fps));
     return times;
+  }
+
+  // Opened from a file, the browser refuses the page its own files (each fetch
+  // fails with no reason given): the folder has to be served.
+  if (location.protocol === 'file:') {
+    fail('This page cannot load the show from a file: serve its folder over HTTP and open it from there, ' +
+         'for instance with "python3 -m http.server" in the folder (or "npx --yes sirv-cli . --port 8000"), ' +
+         'then http://127.0.0.1:8000/ (see README.md, "In a browser").');
+    return;
   }
 
   let parameters;
@@ -347,8 +357,12 @@
     }
   }
 
+  // The loading picture behind the prompt, while the show loads; after the end or
+  // a failure the screen is black, as the picture says the show is loading.
+  let loadingBackground = 'none';
   function showLoadingPicture(bmp) {
-    cover.style.backgroundImage = `url(${URL.createObjectURL(new Blob([bmp], {type: 'image/bmp'}))})`;
+    loadingBackground = `url(${URL.createObjectURL(new Blob([bmp], {type: 'image/bmp'}))})`;
+    if (window.halvekinState.phase !== 'failed') cover.style.backgroundImage = loadingBackground;
   }
 
   function loadScript(src) {
@@ -407,6 +421,7 @@
     progress.hidden = true;
     amount.hidden = true;
     endButton.hidden = true;
+    cover.style.backgroundImage = 'none';
     message.textContent = 'The show has ended.';
     startButton.textContent = 'Play again';
     startButton.hidden = false;
@@ -417,6 +432,7 @@
     Object.assign(window.halvekinState, {phase: 'preparing', frames: 0, showMs: 0, firstFrameAt: null,
                                          clickedAt: performance.now()});
     startButton.hidden = true;
+    cover.style.backgroundImage = loadingBackground;
     message.textContent = 'Getting the show ready…';
     runShow();
   }
