@@ -12,6 +12,10 @@ program_pid=
 window=
 script_deadline_ms=
 script_bound_s=
+# The script's own output, kept on descriptor 7: a step that fails inside a
+# command whose output goes to a log (run_bounded ... >log) still says why where
+# the test's output is read.
+exec 7>&1
 
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
@@ -49,13 +53,15 @@ window_title() {
 }
 
 fail() {
-    echo "FAIL: ${step:+$step: }$*"
-    [ -n "$window" ] && echo "  window title: '$(window_title)'"
-    [ -n "$program_pid" ] && echo "  process $program_pid (state, run time, processor time):" \
-        "$(ps -o stat=,etime=,time= -p "$program_pid" 2>/dev/null || echo 'ended')"
-    for log in $program_logs; do
-        [ -s "$log" ] && sed "s|^|  $(basename "$log"): |" "$log"
-    done
+    {
+        echo "FAIL: ${step:+$step: }$*"
+        [ -n "$window" ] && echo "  window title: '$(window_title)'"
+        [ -n "$program_pid" ] && echo "  process $program_pid (state, run time, processor time):" \
+            "$(ps -o stat=,etime=,time= -p "$program_pid" 2>/dev/null || echo 'ended')"
+        for log in $program_logs; do
+            [ -s "$log" ] && sed "s|^|  $(basename "$log"): |" "$log"
+        done
+    } >&7
     exit 1
 }
 
