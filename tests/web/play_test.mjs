@@ -10,7 +10,7 @@
 // page with no second click, and nothing reaches the console as an error.
 //
 // node play_test.mjs SITE_DIR
-import {clickToFirstFrame, fast4g, launch, runChecks, serve, waitFor} from './web_test_kit.mjs';
+import {clickToFirstFrame, fast4g, launch, openPage, runChecks, serve, waitFor} from './web_test_kit.mjs';
 
 const [siteDir] = process.argv.slice(2);
 if (!siteDir) {
@@ -27,7 +27,7 @@ const maxClockGapMs = 100;  // show clock against the music's time
 // in pieces, as many as they come, however fast this machine: the figures of
 // speed are printed (./build.sh bench prints them too), the work's shape checked.
 // Where the loading may keep the thread no time at all (?turn=0) it gives the
-// browser a turn at least after every picture it uploads.
+// browser a turn after every batch, frame and picture upload: thousands.
 const minTurns = 150;
 async function clickToFirstFrameChecked(browser, url, line = null) {
   const opened = await clickToFirstFrame(browser, url, line);
@@ -54,12 +54,17 @@ try {
       const other = await clickToFirstFrameChecked(browser, server.url, fast4g);
       await other.page.close();
     }],
-    [`?turn=0: the loading gives the browser at least ${minTurns} turns before the first frame`, async () => {
-      const other = await clickToFirstFrameChecked(browser, server.url + '?turn=0');
+    [`?turn=0: the loading gives the browser turn after turn (${minTurns} watched)`, async () => {
+      // A turn at every chance makes the loading minutes long: watched until the
+      // browser has had its turn minTurns times, or the show's first frame.
+      const other = await openPage(browser, server.url + '?turn=0');
+      await other.page.waitForSelector('#start:not([hidden])', {timeout: 60000});
+      await other.page.click('#start');
+      const seen = await waitFor(`${minTurns} turns of the browser`, other.page, 180000,
+        (s) => s.phase === 'failed' ? Promise.reject(new Error(s.error)) : (s.loadingTurns >= minTurns || s.frames > 0) && s);
       await other.page.close();
-      if (other.first.loadingTurns < minTurns)
-        throw new Error(`the loading gave the browser ${other.first.loadingTurns} turns`);
-      console.log(`     ${other.first.loadingTurns} turns of the browser while the show loaded`);
+      if (seen.loadingTurns < minTurns)
+        throw new Error(`the loading gave the browser ${seen.loadingTurns} turns before the first frame`);
     }],
     ['render scale 1: from the click to the first frame with 8 MB at most, and the frames change',
       async () => {
