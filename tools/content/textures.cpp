@@ -554,8 +554,37 @@ struct Surface {
     float sheen;  // a soft band of reflected light across the face, 0 … 1
 };
 
+// One cube of a layer, drawn from its cell's hashes once rather than for every
+// sample that may see it: offset of its centre in the cell, height, half side,
+// axes, and per face its shade and band of reflected light.
+struct Cube {
+    float jitter_x, jitter_y, z, half;
+    Axes axes;
+    float tone[3], band_cos[3], band_sin[3], band_offset[3];
+};
+
+std::vector<Cube> layer_cubes(const CrystalLayer& layer)
+{
+    std::vector<Cube> cubes;
+    for (uint32_t wy = 0; wy < uint32_t(layer.across); ++wy)
+        for (uint32_t wx = 0; wx < uint32_t(layer.across); ++wx) {
+            const auto random = [&](uint32_t k) { return hash01(wx, wy, k, layer.seed); };
+            Cube c{0.9f * (random(1) - 0.5f), 0.9f * (random(2) - 0.5f), layer.lift + 0.3f * random(5),
+                   layer.smallest + (layer.largest - layer.smallest) * random(3),
+                   turned_axes(2 * pi * random(4), 0.25f + 0.7f * random(6), 0.2f + 0.7f * random(7)), {}, {}, {}, {}};
+            for (uint32_t f = 0; f < 3; ++f) {
+                c.tone[f] = 0.6f * random(8 + f);
+                c.band_cos[f] = std::cos(2 * pi * random(11 + f));
+                c.band_sin[f] = std::sin(2 * pi * random(11 + f));
+                c.band_offset[f] = 2 * random(14 + f) - 1;
+            }
+            cubes.push_back(c);
+        }
+    return cubes;
+}
+
 // The nearest face of the cubes of one layer over (u, v).
-Surface crystal_at(float u, float v, const CrystalLayer& layer)
+Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vector<Cube>& cubes)
 {
     const float n = float(layer.across);
     const float x = u * n, y = v * n;
@@ -565,17 +594,15 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer)
         for (int i = -2; i <= 2; ++i) {
             const uint32_t wx = uint32_t((cx + i + 2 * layer.across) % layer.across);
             const uint32_t wy = uint32_t((cy + j + 2 * layer.across) % layer.across);
-            const auto random = [&](uint32_t k) { return hash01(wx, wy, k, layer.seed); };
-            const Vec3 centre{float(cx + i) + 0.5f + 0.9f * (random(1) - 0.5f),
-                              float(cy + j) + 0.5f + 0.9f * (random(2) - 0.5f), layer.lift + 0.3f * random(5)};
-            const float half = layer.smallest + (layer.largest - layer.smallest) * random(3);
-            const Axes axes = turned_axes(2 * pi * random(4), 0.25f + 0.7f * random(6), 0.2f + 0.7f * random(7));
+            const Cube& cube = cubes[wy * uint32_t(layer.across) + wx];
+            const Vec3 centre{float(cx + i) + 0.5f + cube.jitter_x, float(cy + j) + 0.5f + cube.jitter_y, cube.z};
+            const float half = cube.half;
             for (int f = 0; f < 3; ++f) {
                 // The face whose normal is axis f, on the side turned to the viewer,
                 // spanned by the other two axes.
-                const Vec3 along = axes.axis[f];
+                const Vec3 along = cube.axes.axis[f];
                 const Vec3 normal = along.z >= 0 ? along : Vec3{-along.x, -along.y, -along.z};
-                const Vec3 a = axes.axis[(f + 1) % 3], b = axes.axis[(f + 2) % 3];
+                const Vec3 a = cube.axes.axis[(f + 1) % 3], b = cube.axes.axis[(f + 2) % 3];
                 const float px = x - (centre.x + half * normal.x), py = y - (centre.y + half * normal.y);
                 const float det = a.x * b.y - a.y * b.x;
                 if (std::abs(det) < 1e-4f)
@@ -588,9 +615,8 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer)
                     continue;
                 const float grain = value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + wy * 97 + wx * 13 + uint32_t(f));
                 const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
-                const float band = std::cos(2 * pi * random(11 + uint32_t(f))) * alpha +
-                                   std::sin(2 * pi * random(11 + uint32_t(f))) * beta - (2 * random(14 + uint32_t(f)) - 1);
-                best = {depth, normal, 0.6f * random(8 + uint32_t(f)) + 0.4f * grain, rim, std::exp(-band * band * 6)};
+                const float band = cube.band_cos[f] * alpha + cube.band_sin[f] * beta - cube.band_offset[f];
+                best = {depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6)};
             }
         }
     return best;
@@ -602,9 +628,12 @@ Color pyrite_at(float u, float v)
     constexpr Vec3 light{-0.45f, -0.55f, 0.70f}; // from the upper left, high; v grows downwards
     constexpr float half_length = 1.8425526f;   // |light + (0, 0, 1)|
     constexpr Vec3 half_way{light.x / half_length, light.y / half_length, (light.z + 1) / half_length};
+    static const std::vector<Cube> cubes[] = {layer_cubes(pyrite_layers[0]), layer_cubes(pyrite_layers[1]),
+                                              layer_cubes(pyrite_layers[2])};
+    static_assert(std::size(pyrite_layers) == std::size(cubes));
     Surface top{-1, {0, 0, 1}, 0, 0, 0};
-    for (const CrystalLayer& layer : pyrite_layers) {
-        const Surface s = crystal_at(u, v, layer);
+    for (size_t l = 0; l < std::size(pyrite_layers); ++l) {
+        const Surface s = crystal_at(u, v, pyrite_layers[l], cubes[l]);
         if (s.depth > top.depth)
             top = s;
     }
