@@ -173,8 +173,22 @@ background_step() {
     background_pids="$background_pids $!"
 }
 waited_for() {
+    reniced=
     while [ ! -s "build-logs/$1.status" ]; do
-        if ! kill -0 "$(cat "build-logs/$1.pid")" 2>/dev/null; then
+        if [ -s "build-logs/$1.pid" ]; then
+            pid=$(cat "build-logs/$1.pid")
+            # Nothing of the tests runs while a stage waits: the step it waits for
+            # works at the normal priority from here on (as root; otherwise it
+            # stays as it was).
+            if [ -z "$reniced" ]; then
+                # shellcheck disable=SC2046
+                renice -n 0 -p $(process_tree "$pid") >/dev/null 2>&1 || true
+                reniced=yes
+            fi
+        else
+            pid=$(cat build-logs/later_builds.pid 2>/dev/null) # not started yet: its chain must run
+        fi
+        if ! kill -0 "$pid" 2>/dev/null; then
             sleep 1 # it may have ended between the two checks
             [ -s "build-logs/$1.status" ] || echo 1 >"build-logs/$1.status"
         fi
@@ -182,17 +196,21 @@ waited_for() {
     done
     status=$(cat "build-logs/$1.status")
     if [ "$status" -ne 0 ]; then
-        tail -n 60 "build-logs/$1.log"
+        tail -n 60 "build-logs/$1.log" 2>/dev/null
         echo "$1 failed (status $status): build-logs/$1.log" >&2
     fi
     return "$status"
 }
-stop_tree() {
-    for child in $(pgrep -P "$1"); do stop_tree "$child"; done
-    kill "$1" 2>/dev/null || true
+# PID and every process it started, theirs too.
+process_tree() {
+    echo "$1"
+    for child in $(pgrep -P "$1"); do process_tree "$child"; done
 }
 stop_background_steps() {
-    for pid in $background_pids; do stop_tree "$pid"; done
+    for pid in $background_pids; do
+        # shellcheck disable=SC2046
+        kill $(process_tree "$pid") 2>/dev/null || true
+    done
 }
 
 # The test command's stages. run_stage NAME COMMAND [ARG ...] runs one (a failed
@@ -361,10 +379,11 @@ test)
     # Each later stage's build, one after another behind the tests that run
     # meanwhile; each stage waits for its own. They need the packages the tests
     # need and the normal build's content and music.
+    later_steps="windows_build build_web_tests build_sanitized build_fuzz"
     later_builds() {
-        for step in windows_build build_web_tests build_sanitized build_fuzz; do
+        for step in $later_steps; do
             background_step "$step" "$step"
-            waited_for "$step" >/dev/null 2>&1 || true
+            wait "$(cat "build-logs/$step.pid")" || true
         done
     }
     # after STEP COMMAND [ARG ...]: COMMAND once the background STEP has succeeded.
@@ -383,6 +402,7 @@ test)
     build_result=$stage_result
     run_stage packages waited_for test_packages
     if [ "$build_result" -eq 0 ] && [ "$stage_result" -eq 0 ]; then
+        for step in $later_steps; do rm -f "build-logs/$step.status" "build-logs/$step.pid"; done
         background_step later_builds later_builds
         run_stage normal run_ctest -LE '^(windows|package|engines)$'
         run_stage engines engines_stage
