@@ -81,6 +81,7 @@ const wrongQueries = [
   ['?bench=abc', /\?bench=abc: give the frames/], ['?bench=', /\?bench=: give the frames/],
   ['?scale=3', /\?scale=3: give the render scale, 1, 2 or 4/], ['?scale=', /\?scale=: give the render scale/],
   ['?at=5&bench=30', /\?at and \?bench cannot be used together/],
+  ['?turn=1001', /\?turn=1001: give the longest the loading may keep the thread/], ['?turn=x', /\?turn=x: give the/],
 ];
 
 await runChecks([
