@@ -48,7 +48,7 @@ Resources split(const uint8_t* data, size_t size)
     return r;
 }
 
-ResourceBytes bytes_of(const Bytes& b)
+ByteSpan bytes_of(const Bytes& b)
 {
     return {b.data(), b.size()};
 }

@@ -9,12 +9,10 @@
 #include "assets/resource_formats.h"
 #include "assets/texture_registry.h"
 
-using ResourceBytes = ByteSpan;
-
 struct ShowData {
-    ResourceBytes loading_picture;
-    ResourceBytes texture_archive;
-    ResourceBytes mesh_archive;
+    ByteSpan loading_picture;
+    ByteSpan texture_archive;
+    ByteSpan mesh_archive;
 };
 
 // Walks the three resources as the show loads them: the loading picture, then the

@@ -16,21 +16,15 @@
 
 namespace {
 
-ResourceBytes resource_bytes(int id)
-{
-    ResourceBytes bytes{nullptr, 0};
-    bytes.data = platform_resource(id, &bytes.size);
-    return bytes;
-}
-
-// The show's readers trust their bytes; a download is checked against them first,
-// whatever checks of its own the page could make (none where the browser inflated
-// it on plain http). "" when the show may read it, else what does not fit.
+// The show's loading stops the show at the first damage; a download is walked
+// first as a dry run of it, whatever checks of its own the page could make (none
+// where the browser inflated it on plain http), so that the page names what does
+// not fit. "" when the show may read it.
 std::string check_downloaded_data()
 {
     register_show_textures();
-    return check_show_data({resource_bytes(loading_picture_id), resource_bytes(texture_archive_id),
-                            resource_bytes(mesh_archive_id)},
+    return check_show_data({resource_span(loading_picture_id), resource_span(texture_archive_id),
+                            resource_span(mesh_archive_id)},
                            texture_registry, 0);
 }
 
