@@ -199,6 +199,38 @@ TEST(Captions, CaptionsShownTogetherNeverOverlap)
     EXPECT_GT(pairs, 0);
 }
 
+// A scrolling line shows two or three of its bands at once: no two of them carry
+// the same lettering (a ticker repeating its title side by side reads as a fault).
+// Compared as ink masks over the screen rows both bands cover.
+TEST(Captions, AScrollingLineNeverShowsTheSameWordsTwice)
+{
+    const auto pictures = caption_pictures();
+    int compared = 0;
+    for (const Caption& c : caption_table()) {
+        if (!caption_scrolls(c))
+            continue;
+        const Image& image = pictures.at(c.texture);
+        auto ink = [&](const Band& b, int col, int y) {
+            const uint8_t* p = &image.rgb[size_t(3 * ((b.row + y - b.y) * image.width + b.column + col))];
+            return std::max({p[0], p[1], p[2]}) > 128;
+        };
+        for (size_t i = 0; i < c.bands.size(); ++i)
+            for (size_t j = i + 1; j < c.bands.size(); ++j) {
+                const Band &a = c.bands[i], &b = c.bands[j];
+                int both = 0, either = 0;
+                for (int y = std::max(a.y, b.y); y < std::min(a.y + a.height, b.y + b.height); ++y)
+                    for (int col = 0; col < std::min(a.width, b.width); ++col) {
+                        both += ink(a, col, y) && ink(b, col, y);
+                        either += ink(a, col, y) || ink(b, col, y);
+                    }
+                ASSERT_GT(either, 0) << describe(c);
+                EXPECT_LT(double(both) / either, 0.5) << describe(c) << ": bands " << i << " and " << j;
+                ++compared;
+            }
+    }
+    EXPECT_GT(compared, 0);
+}
+
 // Every caption's lettering is as high as its kind is meant to be read at (not
 // fitted to its whole band, not shrunk to a smudge; outline included), and its
 // ink never touches the keyed black: an outline keeps it apart from any picture.

@@ -23,11 +23,13 @@ enum class Lettering {
 };
 
 // A caption: bands shown side by side as one line, its words, and the scene that
-// shows it from scene time first_ms to last_ms (included).
+// shows it from scene time first_ms to last_ms (included). A caption that stands
+// still has one phrase; a scrolling one a phrase for each band, the scene's title
+// first, so that the line passing by never shows the same words twice.
 struct Caption {
     const char* texture;
     std::vector<Band> bands;
-    const char* text;
+    std::vector<const char*> words;
     Lettering lettering;
     const char* scene;
     int first_ms, last_ms;

@@ -59,31 +59,55 @@ std::pair<int, int> free_rows(const Caption& c)
     return {top, bottom};
 }
 
-// The strip's columns lettering may take: all of a scrolling strip; of one that
-// stands still, those on screen inside the clear area.
-std::pair<int, int> free_columns(const Caption& c, int strip_width)
-{
-    if (caption_scrolls(c))
-        return {0, strip_width};
-    const Band& b = c.bands[0];
-    return {std::max(0, clear_of_edges.left - b.x), std::min(b.width, clear_of_edges.right - b.x)};
-}
+// Room kept clear on either side of each phrase of a scrolling line (strip pixels),
+// so that neighbouring phrases stand apart as they pass.
+constexpr int phrase_gap = 48;
 
-// The words at the largest size up to the style's that fits width × height, cut to
-// their ink and framed by the outline's room.
-Coverage fitted_words(const Caption& c, const Style& style, int width, int height)
+// The strip's columns each phrase may take, first included, last excluded: of a
+// scrolling strip, its own band's less the gaps; of one that stands still, those
+// on screen inside the clear area.
+std::vector<std::pair<int, int>> phrase_columns(const Caption& c)
 {
-    for (int size = style.size;; --size) {
-        Coverage words = crop(render_line(style.face, c.text, size), render_line(style.face, tallest, size),
-                              style.outline);
-        if ((words.width <= width && words.height <= height) || size <= 8)
-            return words;
+    std::vector<std::pair<int, int>> columns;
+    if (caption_scrolls(c)) {
+        for (int offset = 0; const Band& b : c.bands) {
+            columns.push_back({offset + phrase_gap, offset + b.width - phrase_gap});
+            offset += b.width;
+        }
+        return columns;
     }
+    const Band& b = c.bands[0];
+    columns.push_back({std::max(0, clear_of_edges.left - b.x), std::min(b.width, clear_of_edges.right - b.x)});
+    return columns;
 }
 
-// Lays one caption: the words are set on a strip in screen space spanning all its
-// bands side by side, resting on the lowest free row, then each band takes its share
-// into its rows of the texture.
+// A phrase at one size, cut to its ink and framed by the outline's room; every
+// phrase of a size is as high as the face's tallest letters.
+Coverage lettered(const char* text, const Style& style, int size)
+{
+    return crop(render_line(style.face, text, size), render_line(style.face, tallest, size), style.outline);
+}
+
+// The largest size up to the style's at which every phrase fits its columns and
+// the free rows (a caption's phrases share one size).
+int fitting_size(const Caption& c, const Style& style, const std::vector<std::pair<int, int>>& columns,
+                 int height)
+{
+    for (int size = style.size; size > 8; --size) {
+        bool fits = true;
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const Coverage words = lettered(c.words[i], style, size);
+            fits = fits && words.width <= columns[i].second - columns[i].first && words.height <= height;
+        }
+        if (fits)
+            return size;
+    }
+    return 8;
+}
+
+// Lays one caption: its phrases are set on a strip in screen space spanning all its
+// bands side by side, each centred in its columns, resting on the lowest free row;
+// then each band takes its share into its rows of the texture.
 void lay_caption(Canvas& texture, const Caption& c)
 {
     int strip_width = 0, y_min = 1'000'000, y_max = -1'000'000;
@@ -93,26 +117,17 @@ void lay_caption(Canvas& texture, const Caption& c)
         y_max = std::max(y_max, b.y + b.height);
     }
     const auto [top, bottom] = free_rows(c);
-    const auto [left, right] = free_columns(c, strip_width);
+    const auto columns = phrase_columns(c);
     const Style& style = styles[int(c.lettering)];
-    const Coverage words = fitted_words(c, style, right - left, bottom - top);
-    const Coverage outline = grow(words, style.outline);
+    const int size = fitting_size(c, style, columns, bottom - top);
 
     Canvas strip(strip_width, y_max - y_min);
-    const int y = bottom - words.height - y_min;
-    // A scrolling line carries its words once in every band, a ticker whose every
-    // stretch names the scene as it passes.
-    std::vector<int> centres;
-    if (caption_scrolls(c))
-        for (int offset = 0; const Band& b : c.bands) {
-            centres.push_back(offset + b.width / 2);
-            offset += b.width;
-        }
-    else
-        centres.push_back((left + right) / 2);
-    for (int centre : centres) {
-        stamp(strip, outline, centre - words.width / 2, y, outline_ink);
-        stamp(strip, words, centre - words.width / 2, y, *style.ink);
+    for (size_t i = 0; i < c.words.size(); ++i) {
+        const Coverage words = lettered(c.words[i], style, size);
+        const int x = (columns[i].first + columns[i].second - words.width) / 2;
+        const int y = bottom - words.height - y_min;
+        stamp(strip, grow(words, style.outline), x, y, outline_ink);
+        stamp(strip, words, x, y, *style.ink);
     }
 
     int offset = 0;
