@@ -1,5 +1,6 @@
 #include "textures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,13 +167,17 @@ float sea_height(float u, float v)
 void sea(Canvas& c, int)
 {
     const HeightMap waves = height_map(c.width, c.height, sea_height);
+    const float highest = *std::max_element(waves.heights.begin(), waves.heights.end());
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const Lit lit = bump_light(waves, x, y, 0.1f, 70);
+        const Lit lit = bump_light(waves, x, y, 0.1f, 90);
         const float h = waves.at(x, y);
-        const Color water = ramp({{0, rgb255(2, 16, 46)}, {0.45f, rgb255(10, 66, 120)}, {0.75f, rgb255(28, 126, 168)},
-                                  {1, rgb255(120, 200, 222)}},
-                                 clamp01(0.9f * lit.diffuse + 0.6f * h - 0.35f + 0.15f * (fbm(u, v, 3, 4, 33) - 0.5f)));
-        return water + rgb255(230, 245, 255) * (0.9f * lit.specular);
+        const Color water = ramp({{0, rgb255(1, 12, 30)}, {0.45f, rgb255(4, 52, 92)}, {0.75f, rgb255(14, 108, 140)},
+                                  {1, rgb255(90, 185, 200)}},
+                                 clamp01(0.9f * lit.diffuse + 0.7f * h - 0.45f + 0.15f * (fbm(u, v, 3, 4, 33) - 0.5f)));
+        // Foam torn into streaks along the highest crests.
+        const float torn = smoothstep(0.45f, 0.75f, fbm_stretched(u, v, 6, 24, 3, 34));
+        const float foam = smoothstep(0.66f * highest, 0.9f * highest, h) * torn;
+        return mix(water, rgb255(200, 228, 235), 0.75f * foam) + rgb255(230, 245, 255) * (1.1f * lit.specular);
     });
 }
 
@@ -532,6 +537,9 @@ struct Vec3 {
     float x, y, z;
 };
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator*(Vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+Vec3 normalised(Vec3 a) { return a * (1 / std::sqrt(dot(a, a))); }
 
 // The axes of a cube turned by yaw, pitch and roll (radians), in the picture's
 // frame: x along u, y along v, z towards the viewer.
@@ -552,6 +560,7 @@ struct Surface {
     float tone;   // the face's own shade, 0 … 1
     float edge;   // 0 inside the face, 1 on its rim
     float sheen;  // a soft band of reflected light across the face, 0 … 1
+    Vec3 bevel;   // the normal of the worn rim nearest (u, v), tilted from the face's towards that side
 };
 
 // One cube of a layer, drawn from its cell's hashes once rather than for every
@@ -589,7 +598,7 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
     const float n = float(layer.across);
     const float x = u * n, y = v * n;
     const int cx = int(std::floor(x)), cy = int(std::floor(y));
-    Surface best{-1, {0, 0, 1}, 0, 0, 0};
+    Surface best{-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
     for (int j = -2; j <= 2; ++j)
         for (int i = -2; i <= 2; ++i) {
             const uint32_t wx = uint32_t((cx + i + 2 * layer.across) % layer.across);
@@ -616,7 +625,9 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
                 const float grain = value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + wy * 97 + wx * 13 + uint32_t(f));
                 const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
                 const float band = cube.band_cos[f] * alpha + cube.band_sin[f] * beta - cube.band_offset[f];
-                best = {depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6)};
+                const Vec3 side = std::abs(alpha) > std::abs(beta) ? a * std::copysign(1.0f, alpha) : b * std::copysign(1.0f, beta);
+                best = {depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6),
+                        normalised(normal + side * 0.9f)};
             }
         }
     return best;
@@ -631,7 +642,7 @@ Color pyrite_at(float u, float v)
     static const std::vector<Cube> cubes[] = {layer_cubes(pyrite_layers[0]), layer_cubes(pyrite_layers[1]),
                                               layer_cubes(pyrite_layers[2])};
     static_assert(std::size(pyrite_layers) == std::size(cubes));
-    Surface top{-1, {0, 0, 1}, 0, 0, 0};
+    Surface top{-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
     for (size_t l = 0; l < std::size(pyrite_layers); ++l) {
         const Surface s = crystal_at(u, v, pyrite_layers[l], cubes[l]);
         if (s.depth > top.depth)
@@ -639,18 +650,22 @@ Color pyrite_at(float u, float v)
     }
     if (top.depth < 0) { // the dark matrix between the crystals
         const float n = fbm(u, v, 16, 4, 720);
-        return rgb255(20, 16, 10) * (0.5f + n);
+        return rgb255(10, 8, 5) * (0.5f + n);
     }
     const float diffuse = std::max(0.0f, dot(top.normal, light));
-    const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 40.0f);
+    const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 60.0f);
+    const float rim_glint = top.edge * std::pow(std::max(0.0f, dot(top.bevel, half_way)), 24.0f);
     const float depth = 0.55f + 0.45f * clamp01(top.depth / 0.25f);
-    // Metal: dark where it mirrors the dark, brass in the band of light a face
-    // turned to the light reflects, pale gold in its glint.
-    const float lit = diffuse * diffuse * (0.35f + 0.3f * top.tone + 0.5f * top.sheen);
-    const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.3f, rgb255(34, 26, 9)}, {0.7f, rgb255(96, 74, 26)},
-                              {1, rgb255(176, 140, 56)}},
+    // Tarnished metal: dark bronze faces, brass in the band of light a face
+    // turned to the light reflects; pale gold glints only along a narrow streak
+    // of such a face and on the worn rims that catch the light, so that added
+    // over water the picture gives sparse glints rather than a sheet of gold.
+    const float lit = diffuse * diffuse * (0.3f + 0.3f * top.tone + 0.5f * top.sheen);
+    const Color brass = ramp({{0, rgb255(3, 2, 0)}, {0.3f, rgb255(11, 8, 2)}, {0.7f, rgb255(36, 27, 9)},
+                              {1, rgb255(86, 66, 24)}},
                              clamp01(lit));
-    return (brass * (1 - 0.5f * top.edge) + rgb255(255, 236, 170) * (0.8f * specular * top.sheen)) * depth;
+    const float streak = top.sheen * top.sheen * top.sheen * top.sheen;
+    return (brass + rgb255(255, 226, 150) * (0.9f * specular * streak + 1.2f * rim_glint * top.sheen * top.sheen)) * depth;
 }
 
 // Each pixel the mean of 3 × 3 samples: the scenes magnify the picture several
