@@ -259,11 +259,14 @@ void star_sprite(Canvas& c, int kind)
     glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, look.halo_sharpness);
 }
 
-// Fur: tufts of hairs combed along a slowly turning flow, each hair dark at its
-// root and light at its tip, over a dark undercoat, with darker partings between
-// the tufts; tiles at the borders. Its tips are bright since the rippled tunnel
+// Fur: a ginger pelt with soft darker markings, its hairs combed in tufts along
+// a slowly turning flow, each hair dark at its root and pale at its tip, over an
+// undercoat of the pelt's own colour; broad bands of sheen where the combed hair
+// catches the light; tiles at the borders. The tubes stretch the picture along
+// its height (the rippled tunnel some four times), so the hairs are short and
+// the markings wider than tall. Its tips are bright since the rippled tunnel
 // squares the picture where it blends its caustics in; the undercoat stays dark
-// since the monitor tower adds its caustics over it.
+// enough for the monitor tower to add its caustics over it.
 struct Tuft {
     float x, y;    // centre, pixels
     float spread;  // how far its hairs root from the centre, pixels
@@ -272,23 +275,32 @@ struct Tuft {
 
 Tuft fur_tuft(uint32_t k, float side)
 {
-    return {hash01(k, 1, 0, 74) * side, hash01(k, 2, 0, 74) * side, side * (0.02f + 0.025f * hash01(k, 3, 0, 74)),
+    return {hash01(k, 1, 0, 74) * side, hash01(k, 2, 0, 74) * side, side * (0.015f + 0.02f * hash01(k, 3, 0, 74)),
             hash01(k, 4, 0, 74)};
+}
+
+// The pelt's colour at (u, v): ginger and cream, with soft darker markings.
+Color pelt(float u, float v)
+{
+    const Color coat = ramp({{0, rgb255(150, 44, 8)}, {0.5f, rgb255(224, 98, 18)}, {1, rgb255(246, 172, 84)}},
+                            smoothstep(0.3f, 0.7f, fbm_stretched(u, v, 3, 6, 3, 75)));
+    const float marking = smoothstep(0.55f, 0.7f, fbm_stretched(u, v, 4, 10, 3, 76));
+    return mix(coat, rgb255(70, 28, 10), 0.65f * marking);
 }
 
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(52, 31, 14) * (0.5f + 1.0f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return pelt(u, v) * (0.3f + 0.4f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
-    constexpr int tufts = 220, hairs_per_tuft = 70;
+    constexpr int tufts = 420, hairs_per_tuft = 60;
     for (int i = 0; i < tufts * hairs_per_tuft; ++i) {
         const uint32_t k = uint32_t(i);
         const Tuft tuft = fur_tuft(uint32_t(i / hairs_per_tuft), s);
         const float r = tuft.spread * std::sqrt(hash01(k, 1, 0, 71)), a = 2 * pi * hash01(k, 2, 0, 71);
         float x = tuft.x + r * std::cos(a), y = tuft.y + r * std::sin(a);
-        const float length = 10 + 12 * hash01(k, 3, 0, 71);
-        const Color tip = ramp({{0, rgb255(150, 90, 40)}, {0.5f, rgb255(230, 172, 100)}, {1, rgb255(255, 240, 205)}},
-                               clamp01(0.65f * tuft.light + 0.35f * hash01(k, 4, 0, 71)));
+        const float length = 7 + 7 * hash01(k, 3, 0, 71);
+        const Color root = pelt(x / s, y / s);
+        const Color tip = mix(root, rgb255(255, 214, 150), 0.05f + 0.3f * tuft.light * hash01(k, 4, 0, 71));
         const float lean = 0.35f * (hash01(k, 5, 0, 71) - 0.5f);
         for (int j = 0; j < int(length * 2); ++j) {
             const float along = float(j) / (length * 2);
@@ -296,9 +308,13 @@ void fur(Canvas& c, int)
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.3f + 0.7f * along * along), 0.55f);
+            p = mix(p, tip * (0.45f + 0.55f * along), 0.5f);
         }
     }
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float sheen = 0.8f + 0.4f * smoothstep(0.35f, 0.75f, fbm_stretched(u, v, 2, 4, 3, 77));
+        return c.at(x, y) * sheen;
+    });
 }
 
 // Added over the azurite knot's deep blue as it scrolls: mostly dark, with bright
