@@ -324,32 +324,38 @@ void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 2, 8)}, {0.6f, rgb2
 void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, rgb255(200, 150, 90)}, {1, rgb255(240, 210, 160)}}, 0.2f); }
 
 // The fog tunnel's wall, multiplied by the caustics and a tint, so it shows only
-// where their light falls and must be light itself: a maze of raised quarter
-// arcs, each square of a 6 × 6 grid turned its own way, so the arcs join into
-// winding chrome pipes rather than a grid; pale panels with etched rings
-// between them.
+// where their light falls and must be light itself, in strong contrast: round
+// chrome ribs across the picture's height, which the tube makes rings that run
+// off into the fog, between them pale plates split by dark seams along the
+// tube, each plate with a slot of its own length. The tube stretches the picture
+// some four times along its height, so the ribs lie close.
+constexpr int wall_ribs = 8, wall_plates = 6;
+
+float wall_relief(float u, float v)
+{
+    const float along = v * wall_ribs - std::floor(v * wall_ribs) - 0.5f; // −0.5 … 0.5 between two ribs
+    const float rib = std::sqrt(std::max(0.0f, 1 - along * along / 0.018f)); // 0.27 of the spacing wide
+    const float x = u * wall_plates - std::floor(u * wall_plates) - 0.5f;
+    const float seam = smoothstep(0.44f, 0.48f, std::abs(x));
+    const int plate = int(std::floor(u * wall_plates)) % wall_plates, row = int(std::floor(v * wall_ribs)) % wall_ribs;
+    const float slot_length = 0.15f + 0.2f * hash01(uint32_t(plate), uint32_t(row), 0, 103);
+    const float slot = smoothstep(0.06f, 0.04f, std::abs(x + 0.2f * (hash01(uint32_t(plate), uint32_t(row), 1, 103) - 0.5f))) *
+                       smoothstep(slot_length, slot_length - 0.03f, std::abs(along));
+    return std::max(rib, 0.3f * (1 - seam) - 0.25f * slot);
+}
+
 void geometric(Canvas& c, int)
 {
-    constexpr int n = 6;
-    const HeightMap pipes = height_map(c.width, c.height, [](float u, float v) {
-        const float x = u * n, y = v * n;
-        const int cx = int(std::floor(x)), cy = int(std::floor(y));
-        float fx = x - float(cx), fy = y - float(cy);
-        if (hash01(uint32_t((cx % n + n) % n), uint32_t((cy % n + n) % n), 0, 101) < 0.5f)
-            fx = 1 - fx;
-        const float d = std::min(std::abs(std::hypot(fx, fy) - 0.5f), std::abs(std::hypot(1 - fx, 1 - fy) - 0.5f));
-        return std::sqrt(std::max(0.0f, 1 - d * d / 0.025f)); // a round pipe 0.32 of a square wide
-    });
+    const HeightMap relief = height_map(c.width, c.height, wall_relief);
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const float h = pipes.at(x, y);
-        const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
+        const float h = relief.at(x, y);
+        const Lit lit = bump_light(relief, x, y, 0.03f, 24);
         const float tone = fbm(u, v, 4, 3, 102);
-        // distance from the centre of the pixel's square, in squares
-        const float ring = std::hypot(u * n - std::floor(u * n) - 0.5f, v * n - std::floor(v * n) - 0.5f);
-        const float etch = 1 - 0.35f * std::pow(std::abs(std::cos(pi * 6 * ring)), 12.0f);
-        const Color panel = mix(rgb255(120, 140, 170), rgb255(185, 200, 225), tone) * etch;
-        const Color pipe = mix(rgb255(90, 120, 160), rgb255(250, 252, 255), lit.diffuse);
-        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.6f * lit.specular * h);
+        const Color plate = mix(rgb255(130, 144, 168), rgb255(205, 215, 232), tone) * (0.45f + 0.55f * lit.diffuse);
+        const Color groove = rgb255(8, 10, 14);
+        const Color rib = mix(rgb255(70, 90, 120), rgb255(250, 252, 255), lit.diffuse);
+        const Color wall = h < 0.3f ? mix(groove, plate, smoothstep(0.0f, 0.3f, h)) : mix(plate, rib, smoothstep(0.3f, 0.5f, h));
+        return wall + rgb255(255, 245, 220) * (0.6f * lit.specular * smoothstep(0.3f, 0.6f, h));
     });
 }
 
