@@ -142,8 +142,10 @@ void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(160, 215
 // Open water seen from above: a spectrum of wind waves, each with an integer
 // wave vector (whole cycles across the picture, so the sea tiles), spread round
 // the wind's direction, the longer ones stronger; crests sharper than troughs,
-// deep blue in the troughs, green-blue on the faces, the sun's glints on the
-// crests.
+// deep blue in the troughs, green-blue on the faces, foam on the highest crests,
+// a soft sheen and sharp specks of glitter where the faces mirror the sun. The
+// rippling sea magnifies the picture some three times, so its chop is short:
+// from 4 to 32 waves across.
 constexpr int sea_wave_count = 48;
 constexpr uint32_t sea_seed = 31;
 
@@ -153,10 +155,10 @@ float sea_height(float u, float v)
     float h = 0, total = 0;
     for (int i = 0; i < sea_wave_count; ++i) {
         const uint32_t k = uint32_t(i);
-        const float cycles = 3 * std::pow(9.0f, float(i) / sea_wave_count) * (0.9f + 0.2f * hash01(k, 1, 0, sea_seed));
+        const float cycles = 4 * std::pow(8.0f, float(i) / sea_wave_count) * (0.9f + 0.2f * hash01(k, 1, 0, sea_seed));
         const float heading = pi / 2 + 1.3f * (hash01(k, 2, 0, sea_seed) - 0.5f); // the wind blows down the picture
         const float ku = std::round(cycles * std::cos(heading)), kv = std::round(cycles * std::sin(heading));
-        const float amplitude = std::pow(cycles, -1.3f);
+        const float amplitude = std::pow(cycles, -1.1f);
         const float crest = 0.5f + 0.5f * std::cos(2 * pi * (ku * w.u + kv * w.v + hash01(k, 3, 0, sea_seed)));
         h += amplitude * crest * crest;
         total += amplitude;
@@ -170,6 +172,7 @@ void sea(Canvas& c, int)
     const float highest = *std::max_element(waves.heights.begin(), waves.heights.end());
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const Lit lit = bump_light(waves, x, y, 0.1f, 90);
+        const float glitter = bump_light(waves, x, y, 0.1f, 600).specular;
         const float h = waves.at(x, y);
         const Color water = ramp({{0, rgb255(1, 12, 30)}, {0.45f, rgb255(4, 52, 92)}, {0.75f, rgb255(14, 108, 140)},
                                   {1, rgb255(90, 185, 200)}},
@@ -177,7 +180,7 @@ void sea(Canvas& c, int)
         // Foam torn into streaks along the highest crests.
         const float torn = smoothstep(0.45f, 0.75f, fbm_stretched(u, v, 6, 24, 3, 34));
         const float foam = smoothstep(0.66f * highest, 0.9f * highest, h) * torn;
-        return mix(water, rgb255(200, 228, 235), 0.75f * foam) + rgb255(230, 245, 255) * (1.1f * lit.specular);
+        return mix(water, rgb255(200, 228, 235), 0.75f * foam) + rgb255(230, 245, 255) * (0.7f * lit.specular + 1.5f * glitter);
     });
 }
 
@@ -682,12 +685,12 @@ Color pyrite_at(float u, float v)
     // turned to the light reflects; pale gold glints only along a narrow streak
     // of such a face and on the worn rims that catch the light, so that added
     // over water the picture gives sparse glints rather than a sheet of gold.
-    const float lit = diffuse * diffuse * (0.3f + 0.3f * top.tone + 0.5f * top.sheen);
-    const Color brass = ramp({{0, rgb255(3, 2, 0)}, {0.3f, rgb255(11, 8, 2)}, {0.7f, rgb255(36, 27, 9)},
-                              {1, rgb255(86, 66, 24)}},
+    const float lit = diffuse * diffuse * (0.25f + 0.3f * top.tone + 0.4f * top.sheen);
+    const Color brass = ramp({{0, rgb255(2, 1, 0)}, {0.3f, rgb255(8, 6, 2)}, {0.7f, rgb255(28, 21, 7)},
+                              {1, rgb255(70, 53, 19)}},
                              clamp01(lit));
     const float streak = top.sheen * top.sheen * top.sheen * top.sheen;
-    return (brass + rgb255(255, 226, 150) * (0.9f * specular * streak + 1.2f * rim_glint * top.sheen * top.sheen)) * depth;
+    return (brass + rgb255(255, 214, 130) * (0.9f * specular * streak + 1.2f * rim_glint * top.sheen * top.sheen)) * depth;
 }
 
 // Each pixel the mean of 3 × 3 samples: the scenes magnify the picture several
