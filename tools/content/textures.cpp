@@ -145,8 +145,8 @@ void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(160, 215
 // deep blue in the troughs, green-blue on the faces, foam on the highest crests,
 // a soft sheen and sharp specks of glitter where the faces mirror the sun. The
 // rippling sea magnifies the picture some three times, so its chop is short:
-// from 4 to 32 waves across.
-constexpr int sea_wave_count = 48;
+// from 4 to 32 waves across, over a broken chop of noise.
+constexpr int sea_wave_count = 64;
 constexpr uint32_t sea_seed = 31;
 
 float sea_height(float u, float v)
@@ -163,7 +163,8 @@ float sea_height(float u, float v)
         h += amplitude * crest * crest;
         total += amplitude;
     }
-    return h / total;
+    const float chop = 1 - std::abs(2 * fbm_stretched(w.u, w.v, 8, 16, 3, sea_seed + 2) - 1);
+    return 0.75f * h / total + 0.25f * chop * chop;
 }
 
 void sea(Canvas& c, int)
