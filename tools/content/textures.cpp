@@ -294,7 +294,7 @@ Color pelt(float u, float v)
 
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return pelt(u, v) * (0.3f + 0.4f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return pelt(u, v) * (0.4f + 0.45f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
     constexpr int tufts = 420, hairs_per_tuft = 60;
     for (int i = 0; i < tufts * hairs_per_tuft; ++i) {
@@ -304,7 +304,7 @@ void fur(Canvas& c, int)
         float x = tuft.x + r * std::cos(a), y = tuft.y + r * std::sin(a);
         const float length = 7 + 7 * hash01(k, 3, 0, 71);
         const Color root = pelt(x / s, y / s);
-        const Color tip = mix(root, rgb255(255, 214, 150), 0.05f + 0.3f * tuft.light * hash01(k, 4, 0, 71));
+        const Color tip = mix(root, rgb255(255, 222, 165), 0.12f + 0.35f * tuft.light * hash01(k, 4, 0, 71));
         const float lean = 0.35f * (hash01(k, 5, 0, 71) - 0.5f);
         for (int j = 0; j < int(length * 2); ++j) {
             const float along = float(j) / (length * 2);
@@ -312,11 +312,11 @@ void fur(Canvas& c, int)
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.45f + 0.55f * along), 0.5f);
+            p = mix(p, tip * (0.5f + 0.5f * along), 0.5f);
         }
     }
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const float sheen = 0.8f + 0.4f * smoothstep(0.35f, 0.75f, fbm_stretched(u, v, 2, 4, 3, 77));
+        const float sheen = 0.85f + 0.35f * smoothstep(0.35f, 0.75f, fbm_stretched(u, v, 2, 4, 3, 77));
         return c.at(x, y) * sheen;
     });
 }
