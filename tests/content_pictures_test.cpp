@@ -184,7 +184,14 @@ Seam seam(const Luma& l, bool vertical)
     return s;
 }
 
-enum class Rule { no_grid, dark_border, seamless };
+// The sparse-light check: the share of the picture brighter than a dim grey.
+double lit_share(const Luma& l, double brighter_than)
+{
+    return double(std::count_if(l.values.begin(), l.values.end(), [&](double v) { return v > brighter_than; })) /
+           double(l.values.size());
+}
+
+enum class Rule { no_grid, dark_border, seamless, sparse_light };
 
 struct Case {
     const char* name;
@@ -194,7 +201,9 @@ struct Case {
 // Natural things; sheets drawn as soft sprites (the cloud sheets, the spark
 // sheets of the spin, the circle-stars floor under its ring); and pictures
 // wrapped round tubes and spheres, tiled over walls or scrolled (the caustic
-// light over almost everything).
+// light over almost everything); pictures a scene adds whole over another
+// picture (the rippling sea adds pyrite over its water), whose light must come
+// in sparse glints rather than cover what lies below.
 constexpr Case cases[] = {
     {"PYRITE.BMP", Rule::no_grid},      {"AZURITE.BMP", Rule::no_grid},      {"BLUEMIN.BMP", Rule::no_grid},
     {"AMETH.BMP", Rule::no_grid},       {"CLOUDS.BMP", Rule::no_grid},       {"FURTEX.BMP", Rule::no_grid},
@@ -206,11 +215,13 @@ constexpr Case cases[] = {
     {"AZURITE.BMP", Rule::seamless},    {"MUSOR.BMP", Rule::seamless},       {"ASTER.BMP", Rule::seamless},
     {"SS_02.BMP", Rule::seamless},      {"SPH_01.BMP", Rule::seamless},      {"CLOUD.BMP", Rule::seamless},
     {"-02.BMP", Rule::no_grid},         {"-02.BMP", Rule::seamless},         {"SS_03.BMP", Rule::seamless},
+    {"PYRITE.BMP", Rule::sparse_light},
 };
 
 constexpr double sharpest_natural_peak = 25; // times the mean power round it
 constexpr double darkest_border_mean = 2 / 255.0, brightest_border = 16 / 255.0;
 constexpr double widest_seam = 2.5; // times the mean step between neighbours
+constexpr double dim_grey = 0.15, largest_lit_share = 0.03;
 
 TEST(ContentPictures, FollowTheirRules)
 {
@@ -237,6 +248,9 @@ TEST(ContentPictures, FollowTheirRules)
                     << c.name << (vertical ? " shows a seam between bottom and top" : " shows a seam between right and left")
                     << " (a step of " << s.across_wrap << " against " << s.inside << " inside)";
             }
+            break;
+        case Rule::sparse_light:
+            EXPECT_LE(lit_share(l, dim_grey), largest_lit_share) << c.name << " covers what it is added over";
             break;
         }
     }

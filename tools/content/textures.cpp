@@ -1,5 +1,6 @@
 #include "textures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,9 +142,11 @@ void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(160, 215
 // Open water seen from above: a spectrum of wind waves, each with an integer
 // wave vector (whole cycles across the picture, so the sea tiles), spread round
 // the wind's direction, the longer ones stronger; crests sharper than troughs,
-// deep blue in the troughs, green-blue on the faces, the sun's glints on the
-// crests.
-constexpr int sea_wave_count = 48;
+// deep blue in the troughs, green-blue on the faces, foam on the highest crests,
+// a soft sheen and sharp specks of glitter where the faces mirror the sun. The
+// rippling sea magnifies the picture some three times, so its chop is short:
+// from 4 to 32 waves across, over a broken chop of noise.
+constexpr int sea_wave_count = 64;
 constexpr uint32_t sea_seed = 31;
 
 float sea_height(float u, float v)
@@ -152,27 +155,33 @@ float sea_height(float u, float v)
     float h = 0, total = 0;
     for (int i = 0; i < sea_wave_count; ++i) {
         const uint32_t k = uint32_t(i);
-        const float cycles = 3 * std::pow(9.0f, float(i) / sea_wave_count) * (0.9f + 0.2f * hash01(k, 1, 0, sea_seed));
+        const float cycles = 4 * std::pow(8.0f, float(i) / sea_wave_count) * (0.9f + 0.2f * hash01(k, 1, 0, sea_seed));
         const float heading = pi / 2 + 1.3f * (hash01(k, 2, 0, sea_seed) - 0.5f); // the wind blows down the picture
         const float ku = std::round(cycles * std::cos(heading)), kv = std::round(cycles * std::sin(heading));
-        const float amplitude = std::pow(cycles, -1.3f);
+        const float amplitude = std::pow(cycles, -1.1f);
         const float crest = 0.5f + 0.5f * std::cos(2 * pi * (ku * w.u + kv * w.v + hash01(k, 3, 0, sea_seed)));
         h += amplitude * crest * crest;
         total += amplitude;
     }
-    return h / total;
+    const float chop = 1 - std::abs(2 * fbm_stretched(w.u, w.v, 8, 16, 3, sea_seed + 2) - 1);
+    return 0.75f * h / total + 0.25f * chop * chop;
 }
 
 void sea(Canvas& c, int)
 {
     const HeightMap waves = height_map(c.width, c.height, sea_height);
+    const float highest = *std::max_element(waves.heights.begin(), waves.heights.end());
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const Lit lit = bump_light(waves, x, y, 0.1f, 70);
+        const Lit lit = bump_light(waves, x, y, 0.1f, 90);
+        const float glitter = bump_light(waves, x, y, 0.1f, 600).specular;
         const float h = waves.at(x, y);
-        const Color water = ramp({{0, rgb255(2, 16, 46)}, {0.45f, rgb255(10, 66, 120)}, {0.75f, rgb255(28, 126, 168)},
-                                  {1, rgb255(120, 200, 222)}},
-                                 clamp01(0.9f * lit.diffuse + 0.6f * h - 0.35f + 0.15f * (fbm(u, v, 3, 4, 33) - 0.5f)));
-        return water + rgb255(230, 245, 255) * (0.9f * lit.specular);
+        const Color water = ramp({{0, rgb255(1, 12, 30)}, {0.45f, rgb255(4, 52, 92)}, {0.75f, rgb255(14, 108, 140)},
+                                  {1, rgb255(90, 185, 200)}},
+                                 clamp01(0.9f * lit.diffuse + 0.7f * h - 0.45f + 0.15f * (fbm(u, v, 3, 4, 33) - 0.5f)));
+        // Foam torn into streaks along the highest crests.
+        const float torn = smoothstep(0.45f, 0.75f, fbm_stretched(u, v, 6, 24, 3, 34));
+        const float foam = smoothstep(0.66f * highest, 0.9f * highest, h) * torn;
+        return mix(water, rgb255(200, 228, 235), 0.75f * foam) + rgb255(230, 245, 255) * (0.7f * lit.specular + 1.5f * glitter);
     });
 }
 
@@ -254,11 +263,14 @@ void star_sprite(Canvas& c, int kind)
     glow_sprite(c, Color{0.9f, 0.9f, 0.9f}, look.tint * look.halo, look.core_size, look.spikes, look.halo_sharpness);
 }
 
-// Fur: tufts of hairs combed along a slowly turning flow, each hair dark at its
-// root and light at its tip, over a dark undercoat, with darker partings between
-// the tufts; tiles at the borders. Its tips are bright since the rippled tunnel
+// Fur: a ginger pelt with soft darker markings, its hairs combed in tufts along
+// a slowly turning flow, each hair dark at its root and pale at its tip, over an
+// undercoat of the pelt's own colour; broad bands of sheen where the combed hair
+// catches the light; tiles at the borders. The tubes stretch the picture along
+// its height (the rippled tunnel some four times), so the hairs are short and
+// the markings wider than tall. Its tips are bright since the rippled tunnel
 // squares the picture where it blends its caustics in; the undercoat stays dark
-// since the monitor tower adds its caustics over it.
+// enough for the monitor tower to add its caustics over it.
 struct Tuft {
     float x, y;    // centre, pixels
     float spread;  // how far its hairs root from the centre, pixels
@@ -267,23 +279,32 @@ struct Tuft {
 
 Tuft fur_tuft(uint32_t k, float side)
 {
-    return {hash01(k, 1, 0, 74) * side, hash01(k, 2, 0, 74) * side, side * (0.02f + 0.025f * hash01(k, 3, 0, 74)),
+    return {hash01(k, 1, 0, 74) * side, hash01(k, 2, 0, 74) * side, side * (0.015f + 0.02f * hash01(k, 3, 0, 74)),
             hash01(k, 4, 0, 74)};
+}
+
+// The pelt's colour at (u, v): ginger and cream, with soft darker markings.
+Color pelt(float u, float v)
+{
+    const Color coat = ramp({{0, rgb255(150, 44, 8)}, {0.5f, rgb255(224, 98, 18)}, {1, rgb255(246, 172, 84)}},
+                            smoothstep(0.3f, 0.7f, fbm_stretched(u, v, 3, 6, 3, 75)));
+    const float marking = smoothstep(0.55f, 0.7f, fbm_stretched(u, v, 4, 10, 3, 76));
+    return mix(coat, rgb255(70, 28, 10), 0.65f * marking);
 }
 
 void fur(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(52, 31, 14) * (0.5f + 1.0f * fbm(u, v, 8, 3, 72)); });
+    paint(c, [](float u, float v) { return pelt(u, v) * (0.4f + 0.45f * fbm(u, v, 8, 3, 72)); });
     const float s = float(c.width);
-    constexpr int tufts = 220, hairs_per_tuft = 70;
+    constexpr int tufts = 420, hairs_per_tuft = 60;
     for (int i = 0; i < tufts * hairs_per_tuft; ++i) {
         const uint32_t k = uint32_t(i);
         const Tuft tuft = fur_tuft(uint32_t(i / hairs_per_tuft), s);
         const float r = tuft.spread * std::sqrt(hash01(k, 1, 0, 71)), a = 2 * pi * hash01(k, 2, 0, 71);
         float x = tuft.x + r * std::cos(a), y = tuft.y + r * std::sin(a);
-        const float length = 10 + 12 * hash01(k, 3, 0, 71);
-        const Color tip = ramp({{0, rgb255(150, 90, 40)}, {0.5f, rgb255(230, 172, 100)}, {1, rgb255(255, 240, 205)}},
-                               clamp01(0.65f * tuft.light + 0.35f * hash01(k, 4, 0, 71)));
+        const float length = 7 + 7 * hash01(k, 3, 0, 71);
+        const Color root = pelt(x / s, y / s);
+        const Color tip = mix(root, rgb255(255, 222, 165), 0.12f + 0.35f * tuft.light * hash01(k, 4, 0, 71));
         const float lean = 0.35f * (hash01(k, 5, 0, 71) - 0.5f);
         for (int j = 0; j < int(length * 2); ++j) {
             const float along = float(j) / (length * 2);
@@ -291,9 +312,13 @@ void fur(Canvas& c, int)
             x += 0.5f * std::cos(flow);
             y += 0.5f * std::sin(flow);
             Color& p = c.at((int(x) % c.width + c.width) % c.width, (int(y) % c.height + c.height) % c.height);
-            p = mix(p, tip * (0.3f + 0.7f * along * along), 0.55f);
+            p = mix(p, tip * (0.5f + 0.5f * along), 0.5f);
         }
     }
+    paint_pixels(c, [&](float u, float v, int x, int y) {
+        const float sheen = 0.85f + 0.35f * smoothstep(0.35f, 0.75f, fbm_stretched(u, v, 2, 4, 3, 77));
+        return c.at(x, y) * sheen;
+    });
 }
 
 // Added over the azurite knot's deep blue as it scrolls: mostly dark, with bright
@@ -303,32 +328,38 @@ void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 2, 8)}, {0.6f, rgb2
 void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, rgb255(200, 150, 90)}, {1, rgb255(240, 210, 160)}}, 0.2f); }
 
 // The fog tunnel's wall, multiplied by the caustics and a tint, so it shows only
-// where their light falls and must be light itself: a maze of raised quarter
-// arcs, each square of a 6 × 6 grid turned its own way, so the arcs join into
-// winding chrome pipes rather than a grid; pale panels with etched rings
-// between them.
+// where their light falls and must be light itself, in strong contrast: round
+// chrome ribs across the picture's height, which the tube makes rings that run
+// off into the fog, between them pale plates split by dark seams along the
+// tube, each plate with a slot of its own length. The tube stretches the picture
+// some four times along its height, so the ribs lie close.
+constexpr int wall_ribs = 8, wall_plates = 6;
+
+float wall_relief(float u, float v)
+{
+    const float along = v * wall_ribs - std::floor(v * wall_ribs) - 0.5f; // −0.5 … 0.5 between two ribs
+    const float rib = std::sqrt(std::max(0.0f, 1 - along * along / 0.018f)); // 0.27 of the spacing wide
+    const float x = u * wall_plates - std::floor(u * wall_plates) - 0.5f;
+    const float seam = smoothstep(0.44f, 0.48f, std::abs(x));
+    const int plate = int(std::floor(u * wall_plates)) % wall_plates, row = int(std::floor(v * wall_ribs)) % wall_ribs;
+    const float slot_length = 0.15f + 0.2f * hash01(uint32_t(plate), uint32_t(row), 0, 103);
+    const float slot = smoothstep(0.06f, 0.04f, std::abs(x + 0.2f * (hash01(uint32_t(plate), uint32_t(row), 1, 103) - 0.5f))) *
+                       smoothstep(slot_length, slot_length - 0.03f, std::abs(along));
+    return std::max(rib, 0.3f * (1 - seam) - 0.25f * slot);
+}
+
 void geometric(Canvas& c, int)
 {
-    constexpr int n = 6;
-    const HeightMap pipes = height_map(c.width, c.height, [](float u, float v) {
-        const float x = u * n, y = v * n;
-        const int cx = int(std::floor(x)), cy = int(std::floor(y));
-        float fx = x - float(cx), fy = y - float(cy);
-        if (hash01(uint32_t((cx % n + n) % n), uint32_t((cy % n + n) % n), 0, 101) < 0.5f)
-            fx = 1 - fx;
-        const float d = std::min(std::abs(std::hypot(fx, fy) - 0.5f), std::abs(std::hypot(1 - fx, 1 - fy) - 0.5f));
-        return std::sqrt(std::max(0.0f, 1 - d * d / 0.025f)); // a round pipe 0.32 of a square wide
-    });
+    const HeightMap relief = height_map(c.width, c.height, wall_relief);
     paint_pixels(c, [&](float u, float v, int x, int y) {
-        const float h = pipes.at(x, y);
-        const Lit lit = bump_light(pipes, x, y, 0.04f, 20);
+        const float h = relief.at(x, y);
+        const Lit lit = bump_light(relief, x, y, 0.03f, 24);
         const float tone = fbm(u, v, 4, 3, 102);
-        // distance from the centre of the pixel's square, in squares
-        const float ring = std::hypot(u * n - std::floor(u * n) - 0.5f, v * n - std::floor(v * n) - 0.5f);
-        const float etch = 1 - 0.35f * std::pow(std::abs(std::cos(pi * 6 * ring)), 12.0f);
-        const Color panel = mix(rgb255(120, 140, 170), rgb255(185, 200, 225), tone) * etch;
-        const Color pipe = mix(rgb255(90, 120, 160), rgb255(250, 252, 255), lit.diffuse);
-        return mix(panel, pipe, smoothstep(0.0f, 0.2f, h)) + rgb255(255, 245, 220) * (0.6f * lit.specular * h);
+        const Color plate = mix(rgb255(130, 144, 168), rgb255(205, 215, 232), tone) * (0.45f + 0.55f * lit.diffuse);
+        const Color groove = rgb255(8, 10, 14);
+        const Color rib = mix(rgb255(70, 90, 120), rgb255(250, 252, 255), lit.diffuse);
+        const Color wall = h < 0.3f ? mix(groove, plate, smoothstep(0.0f, 0.3f, h)) : mix(plate, rib, smoothstep(0.3f, 0.5f, h));
+        return wall + rgb255(255, 245, 220) * (0.6f * lit.specular * smoothstep(0.3f, 0.6f, h));
     });
 }
 
@@ -532,6 +563,9 @@ struct Vec3 {
     float x, y, z;
 };
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator*(Vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+Vec3 normalised(Vec3 a) { return a * (1 / std::sqrt(dot(a, a))); }
 
 // The axes of a cube turned by yaw, pitch and roll (radians), in the picture's
 // frame: x along u, y along v, z towards the viewer.
@@ -552,6 +586,7 @@ struct Surface {
     float tone;   // the face's own shade, 0 … 1
     float edge;   // 0 inside the face, 1 on its rim
     float sheen;  // a soft band of reflected light across the face, 0 … 1
+    Vec3 bevel;   // the normal of the worn rim nearest (u, v), tilted from the face's towards that side
 };
 
 // One cube of a layer, drawn from its cell's hashes once rather than for every
@@ -589,7 +624,7 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
     const float n = float(layer.across);
     const float x = u * n, y = v * n;
     const int cx = int(std::floor(x)), cy = int(std::floor(y));
-    Surface best{-1, {0, 0, 1}, 0, 0, 0};
+    Surface best{-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
     for (int j = -2; j <= 2; ++j)
         for (int i = -2; i <= 2; ++i) {
             const uint32_t wx = uint32_t((cx + i + 2 * layer.across) % layer.across);
@@ -616,7 +651,9 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
                 const float grain = value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + wy * 97 + wx * 13 + uint32_t(f));
                 const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
                 const float band = cube.band_cos[f] * alpha + cube.band_sin[f] * beta - cube.band_offset[f];
-                best = {depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6)};
+                const Vec3 side = std::abs(alpha) > std::abs(beta) ? a * std::copysign(1.0f, alpha) : b * std::copysign(1.0f, beta);
+                best = {depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6),
+                        normalised(normal + side * 0.9f)};
             }
         }
     return best;
@@ -631,7 +668,7 @@ Color pyrite_at(float u, float v)
     static const std::vector<Cube> cubes[] = {layer_cubes(pyrite_layers[0]), layer_cubes(pyrite_layers[1]),
                                               layer_cubes(pyrite_layers[2])};
     static_assert(std::size(pyrite_layers) == std::size(cubes));
-    Surface top{-1, {0, 0, 1}, 0, 0, 0};
+    Surface top{-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
     for (size_t l = 0; l < std::size(pyrite_layers); ++l) {
         const Surface s = crystal_at(u, v, pyrite_layers[l], cubes[l]);
         if (s.depth > top.depth)
@@ -639,18 +676,22 @@ Color pyrite_at(float u, float v)
     }
     if (top.depth < 0) { // the dark matrix between the crystals
         const float n = fbm(u, v, 16, 4, 720);
-        return rgb255(20, 16, 10) * (0.5f + n);
+        return rgb255(10, 8, 5) * (0.5f + n);
     }
     const float diffuse = std::max(0.0f, dot(top.normal, light));
-    const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 40.0f);
+    const float specular = std::pow(std::max(0.0f, dot(top.normal, half_way)), 60.0f);
+    const float rim_glint = top.edge * std::pow(std::max(0.0f, dot(top.bevel, half_way)), 24.0f);
     const float depth = 0.55f + 0.45f * clamp01(top.depth / 0.25f);
-    // Metal: dark where it mirrors the dark, brass in the band of light a face
-    // turned to the light reflects, pale gold in its glint.
-    const float lit = diffuse * diffuse * (0.35f + 0.3f * top.tone + 0.5f * top.sheen);
-    const Color brass = ramp({{0, rgb255(8, 6, 2)}, {0.3f, rgb255(34, 26, 9)}, {0.7f, rgb255(96, 74, 26)},
-                              {1, rgb255(176, 140, 56)}},
+    // Tarnished metal: dark bronze faces, brass in the band of light a face
+    // turned to the light reflects; pale gold glints only along a narrow streak
+    // of such a face and on the worn rims that catch the light, so that added
+    // over water the picture gives sparse glints rather than a sheet of gold.
+    const float lit = diffuse * diffuse * (0.25f + 0.3f * top.tone + 0.4f * top.sheen);
+    const Color brass = ramp({{0, rgb255(2, 1, 0)}, {0.3f, rgb255(8, 6, 2)}, {0.7f, rgb255(28, 21, 7)},
+                              {1, rgb255(70, 53, 19)}},
                              clamp01(lit));
-    return (brass * (1 - 0.5f * top.edge) + rgb255(255, 236, 170) * (0.8f * specular * top.sheen)) * depth;
+    const float streak = top.sheen * top.sheen * top.sheen * top.sheen;
+    return (brass + rgb255(255, 214, 130) * (0.9f * specular * streak + 1.2f * rim_glint * top.sheen * top.sheen)) * depth;
 }
 
 // Each pixel the mean of 3 × 3 samples: the scenes magnify the picture several
