@@ -74,7 +74,7 @@ void caustic(Canvas& c, int frame, int frames, Color light, float focus)
         return Offset{-strength * du, -strength * dv};
     });
     for (size_t i = 0; i < c.pixels.size(); ++i) {
-        const float l = 1 - std::exp(-0.62f * std::pow(std::max(0.0f, density[i] - 0.4f), 1.4f));
+        const float l = 1 - std::exp(-1.1f * std::pow(std::max(0.0f, density[i] - 0.7f), 1.4f));
         c.pixels[i] = Color{0.01f, 0.03f, 0.06f} + light * l;
     }
 }
@@ -154,7 +154,7 @@ void cloud_sprite(Canvas& c, int)
 // a full channel survives every squaring and a nearly full one fades with depth,
 // so deep layers turn bluer and dimmer; where scenes add it over bright pictures,
 // the low red lets it saturate in colour before it reaches white.
-void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(110, 245, 255), 2.8f); }
+void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(110, 245, 255), 3.4f); }
 
 // Open water seen from above: a spectrum of wind waves, each with an integer
 // wave vector (whole cycles across the picture, so the sea tiles), spread round
