@@ -129,16 +129,17 @@ float cloud_density(float u, float v)
 
 void clouds(Canvas& c, int)
 {
-    // Deep blue where thin, lavender in the banks and a warm rose in the densest
+    // Deep blue where thin, blue-violet in the banks and a warm rose in the densest
     // cores: added up sheet over sheet, the tunnels and the spin gain depth and a
-    // cool-to-warm range instead of a grey fog. The peak stays near half white, so
-    // only many cores crossing approach white.
+    // cool-to-warm range instead of a grey fog. Red and green stay low below the
+    // cores, so where the spin's sheets pile up the sum saturates to vivid blue
+    // long before white; only many cores crossing approach white.
     paint(c, [](float u, float v) {
         return ramp({{0, rgb255(0, 0, 0)},
                      {0.2f, rgb255(5, 7, 36)},
                      {0.45f, rgb255(21, 32, 112)},
-                     {0.7f, rgb255(56, 53, 148)},
-                     {0.88f, rgb255(115, 70, 120)},
+                     {0.7f, rgb255(48, 46, 150)},
+                     {0.88f, rgb255(104, 62, 118)},
                      {1, rgb255(170, 100, 100)}},
                     cloud_density(u, v));
     });
