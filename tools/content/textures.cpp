@@ -75,7 +75,7 @@ void caustic(Canvas& c, int frame, int frames, Color light, float focus)
         return Offset{-strength * du, -strength * dv};
     });
     for (size_t i = 0; i < c.pixels.size(); ++i) {
-        const float l = 1 - std::exp(-0.54f * std::pow(std::max(0.0f, density[i] - 0.45f), 1.4f));
+        const float l = 1 - std::exp(-1.1f * std::pow(std::max(0.0f, density[i] - 0.7f), 1.4f));
         c.pixels[i] = Color{0.01f, 0.03f, 0.06f} + light * l;
     }
 }
@@ -113,20 +113,36 @@ void star_field(Canvas& c, uint32_t seed, int count, Color tint)
 
 // The recipes -------------------------------------------------------------------
 
+// How much cloud a sheet holds at (u, v), 0 … 1: a ragged ring of cloud round a
+// clear eye, so stacked sheets build the walls of a tunnel rather than a fog, and
+// nothing by the picture's border, so a sheet never shows its square. Within the
+// ring, warped fbm gives banks and gaps, ridged noise gives wisps along them.
+float cloud_density(float u, float v)
+{
+    const Point w = warp(u, v, 0.35f, 3, 23);
+    const float body = fbm(w.u, w.v, 4, 6, 21);
+    const float ridge = 1 - std::abs(2 * fbm(w.u, w.v, 6, 5, 29) - 1);
+    const float r = std::hypot(u - 0.5f, v - 0.5f) + 0.08f * (fbm(u, v, 5, 3, 31) - 0.5f);
+    const float ring = smoothstep(0.05f, 0.2f, r) * smoothstep(0.47f, 0.27f, r) * border_fade(u, v, 0.12f);
+    const float bank = smoothstep(0.3f, 0.78f, body), wisp = std::pow(ridge, 6.0f);
+    return ring * clamp01(0.8f * bank + 0.45f * wisp * smoothstep(0.2f, 0.5f, body));
+}
+
 void clouds(Canvas& c, int)
 {
-    // Sparse warped wisps on near-black that fade to black towards every border,
-    // so a sheet never shows its square. Stacked additively (up to 18 sheets in the
-    // spin, the sheets of the tunnels) only crossing wisps approach white; at half
-    // brightness behind the liquid sculpture they still read grey-blue on black.
-    // Thinner at the very centre, where every sheet of the spin overlaps.
+    // Deep blue where thin, blue-violet in the banks and a warm rose in the densest
+    // cores: added up sheet over sheet, the tunnels and the spin gain depth and a
+    // cool-to-warm range instead of a grey fog. Red and green stay low below the
+    // cores, so where the spin's sheets pile up the sum saturates to vivid blue
+    // long before white; only many cores crossing approach white.
     paint(c, [](float u, float v) {
-        const Point w = warp(u, v, 0.35f, 3, 23);
-        const float n = fbm(w.u, w.v, 4, 6, 21);
-        const float r = std::hypot(u - 0.5f, v - 0.5f);
-        const float fade = border_fade(u, v, 0.22f) * smoothstep(0.56f, 0.2f, r) * (0.45f + 0.55f * smoothstep(0.0f, 0.22f, r));
-        const float wisp = std::pow(smoothstep(0.36f, 0.84f, n), 1.6f) * fade;
-        return mix(rgb255(1, 2, 7) * fade, rgb255(128, 142, 190), wisp);
+        return ramp({{0, rgb255(0, 0, 0)},
+                     {0.2f, rgb255(5, 7, 36)},
+                     {0.45f, rgb255(21, 32, 112)},
+                     {0.7f, rgb255(48, 46, 150)},
+                     {0.88f, rgb255(104, 62, 118)},
+                     {1, rgb255(170, 100, 100)}},
+                    cloud_density(u, v));
     });
 }
 
@@ -135,9 +151,12 @@ void cloud_sprite(Canvas& c, int)
     paint(c, [](float u, float v) { return cloud_color(u, v, 77, rgb255(0, 0, 0), rgb255(255, 255, 255)); });
 }
 
-// Sea-blue light: bluer than white, so it reads as under water and adds less
-// luma where scenes lay it over bright pictures.
-void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(160, 215, 255), 2.8f); }
+// Aqua light: green and blue near full and red low. Where a scene squares its
+// caustics (the stacked layers square each layer once more per layer in front),
+// a full channel survives every squaring and a nearly full one fades with depth,
+// so deep layers turn bluer and dimmer; where scenes add it over bright pictures,
+// the low red lets it saturate in colour before it reaches white.
+void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(110, 245, 255), 3.4f); }
 
 // Open water seen from above: a spectrum of wind waves, each with an integer
 // wave vector (whole cycles across the picture, so the sea tiles), spread round
