@@ -156,7 +156,7 @@ void cloud_sprite(Canvas& c, int)
 // a full channel survives every squaring and a nearly full one fades with depth,
 // so deep layers turn bluer and dimmer; where scenes add it over bright pictures,
 // the low red lets it saturate in colour before it reaches white.
-void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(110, 245, 255), 3.4f); }
+void caustic_frame(Canvas& c, int frame) { caustic(c, frame, 32, rgb255(150, 235, 255), 3.4f); }
 
 // Open water seen from above: a spectrum of wind waves, each with an integer
 // wave vector (whole cycles across the picture, so the sea tiles), spread round
