@@ -340,9 +340,9 @@ void fur(Canvas& c, int)
     });
 }
 
-// Added over the azurite knot's deep blue as it scrolls: mostly dark, with bright
-// azure veins streaming along it.
-void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 2, 8)}, {0.6f, rgb255(6, 20, 60)}, {0.9f, rgb255(40, 100, 200)}, {1, rgb255(120, 190, 255)}}, 0.6f); }
+// Added over the malachite knot as it scrolls: mostly black, with a pale green
+// sheen streaming along it as polished stone catches the light.
+void bark(Canvas& c, int) { streaks(c, 81, 6, {{0, rgb255(0, 0, 0)}, {0.6f, rgb255(2, 8, 5)}, {0.9f, rgb255(24, 70, 46)}, {1, rgb255(130, 210, 165)}}, 0.6f); }
 
 void wood(Canvas& c, int) { streaks(c, 91, 4, {{0, rgb255(120, 70, 30)}, {0.7f, rgb255(200, 150, 90)}, {1, rgb255(240, 210, 160)}}, 0.2f); }
 
@@ -931,21 +931,24 @@ void pod_skin(Canvas& c, int variant)
     });
 }
 
-// The azurite knot's own skin: botryoidal azurite, clustered small domes of deep
-// blue with azure where they face the light and a little malachite green in the
-// crevices. Mid-dark, since the knot adds its streaming veins (TREETEX) and the
-// caustics over it.
-void azurite_knot(Canvas& c, int)
+// The knot's skin: polished malachite, azurite's green companion, so the knot
+// stands off the blue floor. Concentric bands round scattered growth centres,
+// pale and dark greens alternating, wavering and thinning as they go, with the
+// dark seams where two growths meet. Mid-dark, since the knot adds its streaming
+// sheen (TREETEX) and the caustics over it.
+void malachite_knot(Canvas& c, int)
 {
-    const HeightMap domes = height_map(c.width, c.height, [](float u, float v) { return nodules(u, v, 6, 205); });
-    paint_pixels(c, [&](float u, float v, int x, int y) {
-        const float h = domes.at(x, y);
-        const Lit lit = bump_light(domes, x, y, 0.025f, 18);
-        const Color blue = ramp({{0, rgb255(1, 4, 22)}, {0.5f, rgb255(8, 28, 110)}, {0.85f, rgb255(24, 70, 190)},
-                                 {1, rgb255(90, 150, 240)}},
-                                clamp01(lit.diffuse * (0.8f + 0.3f * fbm(u, v, 4, 3, 206))));
-        const Color crevice = mix(rgb255(2, 6, 16), rgb255(10, 70, 44), smoothstep(0.4f, 0.7f, fbm(u, v, 5, 3, 207)));
-        return mix(crevice, blue, smoothstep(0.0f, 0.25f, h)) + rgb255(160, 200, 255) * (0.3f * lit.specular * h);
+    paint(c, [](float u, float v) {
+        const Point w = warp(u, v, 0.12f, 3, 205);
+        const Cells growth = cells(w.u, w.v, 3, 206, 0, 0, 1);
+        const float phase = growth.f1 * 7 + 1.2f * fbm(u, v, 6, 3, 207) + 6 * hash01(growth.id, 1, 0, 206);
+        const float band = std::pow(0.5f + 0.5f * std::cos(2 * pi * phase), 1.6f);
+        const float fine = 0.5f + 0.5f * std::cos(2 * pi * phase * 3);
+        const float seam = smoothstep(0.0f, 0.08f, growth.f2 - growth.f1);
+        const Color green = ramp({{0, rgb255(1, 16, 8)}, {0.45f, rgb255(8, 72, 38)}, {0.8f, rgb255(26, 145, 80)},
+                                  {1, rgb255(70, 190, 120)}},
+                                 clamp01(0.85f * band + 0.15f * fine));
+        return green * (0.35f + 0.65f * seam);
     });
 }
 
@@ -1055,7 +1058,7 @@ const Row recipes[] = {
     {"ROZOVOE.BMP", pink_marble, 0}, {"ZVE0", star_sprite, 1},      {"FURTEX.BMP", fur, 0},
     {"GEOMTEX1.BMP", geometric, 0}, {"LEAFTEX.BMP", leaves, 0},     {"TREETEX.BMP", bark, 0},
     {"-03.BMP", wood, 0},           {"-05.BMP", [](Canvas& c, int) { chrome(c, 0); }, 0},
-    {"-02.BMP", azurite_knot, 0},   {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
+    {"-02.BMP", malachite_knot, 0},   {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
     {"HR_00.BMP", [](Canvas& c, int) { tech_panel(c, 0); }, 0},     {"HR_01.BMP", [](Canvas& c, int) { tech_panel(c, 1); }, 0},
     {"HR_04.BMP", [](Canvas& c, int) { flat(c, 4); }, 0},           {"HR_05.BMP", [](Canvas& c, int) { tech_panel(c, 2); }, 0},
     {"HR.BMP", [](Canvas& c, int) { backdrop_nebula(c, 0); }, 0},   {"ODUV_TEX.BMP", dandelion, 0},
