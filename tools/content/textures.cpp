@@ -383,40 +383,49 @@ void geometric(Canvas& c, int)
 }
 
 // Leaves overlapping in every direction, each with its midrib and side veins,
-// lighter where they face the light, wrapping at the borders. Their bodies are
-// mid-dark, since the leaf tube adds caustic light and glows over them; their
-// midribs, veins and rims glow as in leaves seen against the light, the only
-// parts bright enough to show through the sea tunnel's veil, which squares the
-// colour it adds.
+// lighter where they face the light, wrapping at the borders. The leaf tube
+// stretches the picture some two and a half times along its height, so the
+// leaves are drawn squashed that way to stand there in their own shape. Each
+// leaf casts a soft dark shadow on the ones below it and the ground between
+// them is near black, so that their outlines still read under the caustic light
+// the tube adds; their bodies a saturated green, their midribs, veins and rims
+// glowing as in leaves seen against the light, bright enough to show through
+// the sea tunnel's veil, which squares the colour it adds.
+constexpr float leaf_squash = 2.0f; // picture rows per row of the leaf's own shape
+
 void leaves(Canvas& c, int)
 {
-    paint(c, [](float u, float v) { return rgb255(4, 14, 3) * (0.6f + 0.8f * fbm(u, v, 8, 3, 112)); });
+    paint(c, [](float u, float v) { return rgb255(2, 7, 2) * (0.5f + 0.8f * fbm(u, v, 8, 3, 112)); });
     const float s = float(c.width);
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 56; ++i) {
         const uint32_t k = uint32_t(i);
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
-        const float length = s * (0.16f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.22f;
-        const Color tone = ramp({{0, rgb255(6, 22, 4)}, {0.5f, rgb255(18, 42, 8)}, {1, rgb255(40, 60, 16)}},
+        const float length = s * (0.18f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.26f;
+        const Color tone = ramp({{0, rgb255(10, 42, 6)}, {0.5f, rgb255(30, 88, 12)}, {1, rgb255(70, 120, 20)}},
                                 hash01(k, 5, 0, 111));
         const float cs = std::cos(turn), sn = std::sin(turn);
-        const int reach = int(length * 0.55f) + 2;
-        for (int dy = -reach; dy <= reach; ++dy)
+        const int reach = int(length * 0.6f) + 2;
+        for (int dy = -int(float(reach) / leaf_squash) - 1; dy <= int(float(reach) / leaf_squash) + 1; ++dy)
             for (int dx = -reach; dx <= reach; ++dx) {
-                const float a = (float(dx) * cs + float(dy) * sn) / length + 0.5f; // 0 stalk … 1 tip
-                const float b = (-float(dx) * sn + float(dy) * cs) / width;
+                const float ey = float(dy) * leaf_squash;
+                const float a = (float(dx) * cs + ey * sn) / length + 0.5f; // 0 stalk … 1 tip
+                const float b = (-float(dx) * sn + ey * cs) / width;
                 const float outline = std::sin(pi * clamp01(a)) * (1 - 0.3f * a);
-                const float inside = smoothstep(0.0f, 0.08f, outline - std::abs(b)) * float(a > 0 && a < 1);
+                const float edge = outline - std::abs(b);
+                Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
+                const float shadow = smoothstep(-0.35f, 0.0f, edge) * float(a > -0.05f && a < 1.05f);
+                const float inside = smoothstep(0.0f, 0.08f, edge) * float(a > 0 && a < 1);
+                p = p * (1 - 0.7f * shadow * (1 - inside));
                 if (inside <= 0)
                     continue;
                 const float rib = std::exp(-b * b * 250);
                 const float vein = std::pow(std::abs(std::cos(pi * (a * 7 - std::abs(b) * 1.5f))), 16.0f) *
-                                   smoothstep(0.0f, 0.3f, outline - std::abs(b));
-                const float rim = smoothstep(0.12f, 0.0f, outline - std::abs(b));
-                const float side = 0.75f + 0.35f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
-                const Color leaf = tone * side * (0.8f + 0.2f * a) +
-                                   rgb255(150, 230, 80) * (0.45f * rib * (1 - 0.5f * a) + 0.18f * vein + 0.15f * rim);
-                Color& p = c.at(int(cx + float(dx) + s) % c.width, int(cy + float(dy) + s) % c.height);
+                                   smoothstep(0.0f, 0.3f, edge);
+                const float rim = smoothstep(0.12f, 0.0f, edge);
+                const float side = 0.7f + 0.4f * (b > 0 ? 1 - std::abs(b) : std::abs(b) * 0.4f);
+                const Color leaf = tone * side * (0.75f + 0.25f * a) +
+                                   rgb255(150, 230, 80) * (0.45f * rib * (1 - 0.5f * a) + 0.15f * vein + 0.12f * rim);
                 p = mix(p, leaf, inside);
             }
     }
