@@ -388,10 +388,11 @@ void geometric(Canvas& c, int)
 // leaves are drawn squashed that way to stand there in their own shape. Each
 // leaf casts a soft dark shadow on the ones below it and the ground between
 // them is near black, so that their outlines still read under the caustic light
-// the tube adds; their bodies a saturated green, their midribs, veins and rims
+// the tube adds; their bodies a saturated green, a few turned gold, their midribs, veins and rims
 // glowing as in leaves seen against the light, bright enough to show through
 // the sea tunnel's veil, which squares the colour it adds.
 constexpr float leaf_squash = 2.0f; // picture rows per row of the leaf's own shape
+constexpr float golden_leaves = 0.15f; // the share of leaves turned gold among the green
 
 void leaves(Canvas& c, int)
 {
@@ -402,8 +403,9 @@ void leaves(Canvas& c, int)
         const float cx = hash01(k, 1, 0, 111) * s, cy = hash01(k, 2, 0, 111) * s;
         const float turn = 2 * pi * hash01(k, 3, 0, 111);
         const float length = s * (0.18f + 0.12f * hash01(k, 4, 0, 111)), width = length * 0.26f;
-        const Color tone = ramp({{0, rgb255(10, 42, 6)}, {0.5f, rgb255(30, 88, 12)}, {1, rgb255(70, 120, 20)}},
-                                hash01(k, 5, 0, 111));
+        const Color green = ramp({{0, rgb255(10, 42, 6)}, {0.5f, rgb255(30, 88, 12)}, {1, rgb255(70, 120, 20)}},
+                                 hash01(k, 5, 0, 111));
+        const Color tone = hash01(k, 6, 0, 111) < golden_leaves ? rgb255(110, 84, 12) : green;
         const float cs = std::cos(turn), sn = std::sin(turn);
         const int reach = int(length * 0.6f) + 2;
         for (int dy = -int(float(reach) / leaf_squash) - 1; dy <= int(float(reach) / leaf_squash) + 1; ++dy)
