@@ -812,7 +812,7 @@ void blue_mineral(Canvas& c, int)
     });
 }
 
-// Asteroid rock: dark warm stone in broad lit lumps and a few wide craters, and
+// Asteroid rock: sunlit ochre stone in broad lit lumps and a few wide craters, and
 // no fine grain: the asteroids wear it at some twenty pixels across, unfiltered
 // by mipmaps, where fine detail would flicker as salt and pepper under the
 // caustic light added over it.
@@ -826,8 +826,8 @@ void rock(Canvas& c, int)
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const Lit lit = bump_light(relief, x, y, 0.05f, 6);
         const float n = fbm(u, v, 3, 2, 762);
-        return ramp({{0, rgb255(8, 6, 5)}, {0.55f, rgb255(58, 44, 34)}, {0.85f, rgb255(112, 90, 70)}, {1, rgb255(150, 128, 104)}},
-                    clamp01(lit.diffuse * (0.75f + 0.4f * n) - 0.1f));
+        return ramp({{0, rgb255(14, 8, 5)}, {0.4f, rgb255(92, 56, 32)}, {0.75f, rgb255(178, 120, 70)}, {1, rgb255(236, 190, 128)}},
+                    clamp01(lit.diffuse * (0.8f + 0.4f * n)));
     });
 }
 
