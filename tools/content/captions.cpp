@@ -140,14 +140,16 @@ void lay_caption(Canvas& texture, const Caption& c)
 }
 
 // "TEXT.BMP" goes once around a ring five times wider than high: the line is set
-// at its natural width and squeezed five-fold, so it reads right on the ring.
+// at its natural width and squeezed five-fold, so it reads right on the ring. The
+// ring is added over blue rings of light and a violet sky, where no dark outline
+// can show: the letters stand out by a warm ink against the blue.
 void lay_ring_text(Canvas& texture)
 {
     const char* text = "  halvekin engine  *  a real-time show  *  ";
     const int height = texture.height * 3 / 5;
     const int size = fit_size(Face::sans_bold, text, 100'000, height, 200);
     const Coverage line = resample_width(render_line(Face::sans_bold, text, size), texture.width);
-    stamp(texture, line, 0, (texture.height - line.height) / 2, cool_ink);
+    stamp(texture, line, 0, (texture.height - line.height) / 2, warm_ink);
 }
 
 // The scroller's column: left then right half of "T_00.BMP", then of "T_01.BMP",

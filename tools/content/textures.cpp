@@ -479,6 +479,29 @@ void backdrop_nebula(Canvas& c, int variant)
     star_field(c, 420 + uint32_t(variant), c.width / 2, rgb255(255, 255, 255) * 0.6f);
 }
 
+// "HR.BMP", the deep-space backdrop behind the asteroids and the text ring: a
+// nebula lying across the frame as a diagonal band, glowing rose to amber at its
+// heart and violet at its thin ends, cut by dark dust lanes that lend it depth, on
+// a near-black sky with few stars; its middle stays dim so the rocks and the
+// ring's lettering, drawn over it, keep their contrast.
+void deep_nebula(Canvas& c, int)
+{
+    paint(c, [](float u, float v) {
+        const Point w = warp(u, v, 0.25f, 3, 430);
+        const float band = std::exp(-std::pow((w.v - 0.35f - 0.45f * w.u) * 3.2f, 2.0f));
+        const float gas = clamp01(fbm(w.u, w.v, 3, 6, 431) * 1.6f - 0.35f) * band;
+        const float veil = 1 - std::abs(2 * fbm(w.u, w.v, 5, 5, 432) - 1);
+        const float dust = smoothstep(0.45f, 0.7f, fbm(u + 0.17f, v, 4, 5, 433));
+        const float heart = glow((u - 0.62f) * 4, (v - 0.62f) * 4, 1.2f, 1.5f);
+        const Color hue = ramp({{0, rgb255(40, 26, 110)}, {0.5f, rgb255(150, 50, 120)}, {1, rgb255(235, 140, 70)}},
+                               clamp01(0.35f * gas + 0.8f * heart));
+        const Color sky = mix(rgb255(2, 3, 10), rgb255(10, 12, 32), fbm(u, v, 2, 3, 434));
+        return sky + hue * ((1.3f * gas + 0.5f * std::pow(veil, 6.0f) * band) * (1 - 0.85f * dust) * (0.7f + 0.6f * heart));
+    });
+    star_field(c, 435, c.width / 10, rgb255(200, 215, 255) * 0.3f);
+    star_field(c, 436, c.width / 64, rgb255(255, 235, 210) * 0.7f);
+}
+
 void dandelion(Canvas& c, int)
 {
     const float s = float(c.width);
@@ -800,7 +823,7 @@ void blue_mineral(Canvas& c, int)
     });
 }
 
-// Asteroid rock: dark warm stone in broad lit lumps and a few wide craters, and
+// Asteroid rock: sunlit ochre stone in broad lit lumps and a few wide craters, and
 // no fine grain: the asteroids wear it at some twenty pixels across, unfiltered
 // by mipmaps, where fine detail would flicker as salt and pepper under the
 // caustic light added over it.
@@ -814,8 +837,8 @@ void rock(Canvas& c, int)
     paint_pixels(c, [&](float u, float v, int x, int y) {
         const Lit lit = bump_light(relief, x, y, 0.05f, 6);
         const float n = fbm(u, v, 3, 2, 762);
-        return ramp({{0, rgb255(8, 6, 5)}, {0.55f, rgb255(58, 44, 34)}, {0.85f, rgb255(112, 90, 70)}, {1, rgb255(150, 128, 104)}},
-                    clamp01(lit.diffuse * (0.75f + 0.4f * n) - 0.1f));
+        return ramp({{0, rgb255(14, 8, 5)}, {0.4f, rgb255(92, 56, 32)}, {0.75f, rgb255(178, 120, 70)}, {1, rgb255(236, 190, 128)}},
+                    clamp01(lit.diffuse * (0.8f + 0.4f * n)));
     });
 }
 
@@ -1072,7 +1095,7 @@ const Row recipes[] = {
     {"-02.BMP", malachite_knot, 0},   {"-04.BMP", [](Canvas& c, int) { chrome(c, 3); }, 0},
     {"HR_00.BMP", [](Canvas& c, int) { tech_panel(c, 0); }, 0},     {"HR_01.BMP", [](Canvas& c, int) { tech_panel(c, 1); }, 0},
     {"HR_04.BMP", [](Canvas& c, int) { flat(c, 4); }, 0},           {"HR_05.BMP", [](Canvas& c, int) { tech_panel(c, 2); }, 0},
-    {"HR.BMP", [](Canvas& c, int) { backdrop_nebula(c, 0); }, 0},   {"ODUV_TEX.BMP", dandelion, 0},
+    {"HR.BMP", deep_nebula, 0},   {"ODUV_TEX.BMP", dandelion, 0},
     {"ODUV_0", petals, 1},          {"VAU.BMP", glow_pattern, 0},   {"AZURITE.BMP", azurite, 0},
     {"D_SCREEN.BMP", screen_backdrop, 0}, {"EDGES.BMP", edges, 0},  {"PYRITE.BMP", pyrite, 0},
     {"H_01.BMP", heart_skin, 0},    {"T-0", chrome, -1},            {"MON_01.BMP", [](Canvas& c, int) { flat(c, 4); }, 0},
