@@ -9,9 +9,10 @@
 # the top of a folder laid out as the repository is after ./build.sh play (its
 # build/ the build given, its tools/ the sources' own, a docs/ of its own), with
 # build/tools on the PATH as the installed package puts the tools on it. Stretches
-# of the whole show are cut to its first 300 ms (18 frames at 60 fps, enough for
-# 16 parts), the only change made to a command. Each block's outputs are then
-# checked: there, and of the size the README promises.
+# are cut to their first 300 ms (18 frames at 60 fps, enough for 16 parts; a
+# scene's stretch, 525 frames, took most of its block), the only change made to a
+# command. Each block's outputs are then checked: there, and of the size the
+# README promises.
 #   readme_commands_test.sh SOURCE_DIR BUILD_DIR
 set -eu
 source_dir=$(realpath "$1")
@@ -43,10 +44,11 @@ for v in whole.mkv joined.mkv|run|ffmpeg|says:the same frames
 HALVEKIN_REGENERATE_GOLDEN|skip: writes the pinned pictures anew, on purpose only||'
 
 # Changes made to a block's text before it runs: FROM | TO, each with its reason.
-#   the whole show (hours at 4K) cut to its first 300 ms;
+#   the whole show (hours at 4K) and a scene's stretch cut to their first 300 ms;
 #   the parts the README leaves out between part 0 and part 15, run.
 # shellcheck disable=SC2016 # the text of commands, expanded where they run
 edits='--to 400001|--to 301
+--from 43751 --to 52501|--from 43751 --to 44052
 ^\.\.\.$|for k in $(seq 1 14); do halvekin-capture $opts --part $k/16 --out parts/; done'
 
 # README.md's sh blocks, one file each, in order.
