@@ -611,6 +611,17 @@ struct CrystalLayer {
 };
 constexpr CrystalLayer pyrite_layers[] = {
     {7, 0.26f, 0.46f, 0.9f, 710}, {12, 0.24f, 0.42f, 0.5f, 711}, {22, 0.22f, 0.40f, 0.0f, 712}};
+// A cube reaches half its side times sqrt(3) from its centre, which strays up to
+// 0.45 cells from its cell's middle, so never 1.5 cells from that middle: only the
+// cell under a point and its 8 neighbours can cover it (crystal_at looks no further).
+constexpr bool cubes_stay_by_their_cells()
+{
+    for (const CrystalLayer& layer : pyrite_layers)
+        if (layer.largest * 1.7320508f + 0.45f >= 1.5f)
+            return false;
+    return true;
+}
+static_assert(cubes_stay_by_their_cells());
 
 struct Vec3 {
     float x, y, z;
@@ -671,15 +682,23 @@ std::vector<Cube> layer_cubes(const CrystalLayer& layer)
     return cubes;
 }
 
-// The nearest face of the cubes of one layer over (u, v).
+// The nearest face of the cubes of one layer over (u, v), from the cell under it
+// and its 8 neighbours; the face's shading is worked out once, for the nearest.
 Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vector<Cube>& cubes)
 {
     const float n = float(layer.across);
     const float x = u * n, y = v * n;
     const int cx = int(std::floor(x)), cy = int(std::floor(y));
-    Surface best{-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
-    for (int j = -2; j <= 2; ++j)
-        for (int i = -2; i <= 2; ++i) {
+    struct Hit {
+        float depth = -1;
+        const Cube* cube = nullptr;
+        uint32_t wx = 0, wy = 0;
+        int face = 0;
+        Vec3 normal, a, b;
+        float alpha = 0, beta = 0;
+    } best;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
             const uint32_t wx = uint32_t((cx + i + 2 * layer.across) % layer.across);
             const uint32_t wy = uint32_t((cy + j + 2 * layer.across) % layer.across);
             const Cube& cube = cubes[wy * uint32_t(layer.across) + wx];
@@ -699,17 +718,23 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
                 if (std::abs(alpha) > 1 || std::abs(beta) > 1)
                     continue;
                 const float depth = (centre.z + half * (normal.z + alpha * a.z + beta * b.z)) / n;
-                if (depth <= best.depth)
-                    continue;
-                const float grain = value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + wy * 97 + wx * 13 + uint32_t(f));
-                const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
-                const float band = cube.band_cos[f] * alpha + cube.band_sin[f] * beta - cube.band_offset[f];
-                const Vec3 side = std::abs(alpha) > std::abs(beta) ? a * std::copysign(1.0f, alpha) : b * std::copysign(1.0f, beta);
-                best = {depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6),
-                        normalised(normal + side * 0.9f)};
+                if (depth > best.depth)
+                    best = {depth, &cube, wx, wy, f, normal, a, b, alpha, beta};
             }
         }
-    return best;
+    if (!best.cube)
+        return {-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
+    const Cube& cube = *best.cube;
+    const int f = best.face;
+    const float alpha = best.alpha, beta = best.beta;
+    const float grain =
+        value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + best.wy * 97 + best.wx * 13 + uint32_t(f));
+    const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
+    const float band = cube.band_cos[f] * alpha + cube.band_sin[f] * beta - cube.band_offset[f];
+    const Vec3 side =
+        std::abs(alpha) > std::abs(beta) ? best.a * std::copysign(1.0f, alpha) : best.b * std::copysign(1.0f, beta);
+    return {best.depth, best.normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6),
+            normalised(best.normal + side * 0.9f)};
 }
 
 // The light pyrite sends back at (u, v).
