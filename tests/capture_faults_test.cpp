@@ -83,11 +83,27 @@ std::set<std::string> with_frames(std::set<std::string> names, const std::string
 // Where a FIFO sits, a run that would wait on it forever is ended after a minute
 // and says so.
 const std::string bounded = "timeout -s KILL 60 ";
+// The same for a run interrupted by the case: the signal reaches the capture alone,
+// not the programs it started.
+const std::string bounded_alone = "timeout --foreground -s KILL 60 ";
 const std::string said_if_killed = "; s=$?; [ $s = 137 ] && echo 'capture hung and was killed after 60 s'; exit $s";
 
-// A stand-in ffmpeg that takes every frame, then keeps running for a minute.
-const std::string slow_ffmpeg = "mkdir bin && printf '#!/bin/sh\\ncat >/dev/null\\necho $$ >ffmpeg-waiting\\nexec sleep 60\\n' "
+// A stand-in ffmpeg that takes its input, then keeps running far longer than a
+// test: the capture must end it when the run is interrupted. slow_encoder leaves
+// the check of the music (ffmpeg ... -f null -) to the real ffmpeg and waits as
+// the encoder only.
+const std::string slow_ffmpeg = "mkdir bin && printf '#!/bin/sh\\ncat >/dev/null\\necho $$ >ffmpeg-waiting\\nexec sleep 600\\n' "
                                 "> bin/ffmpeg && chmod +x bin/ffmpeg && ";
+const std::string slow_encoder =
+    "mkdir bin && printf '#!/bin/sh\\ncase \"$*\" in *\" null -\") exec %s \"$@\" ;; esac\\ncat >/dev/null\\n"
+    "echo $$ >ffmpeg-waiting\\nexec sleep 600\\n' \"$(command -v ffmpeg)\" > bin/ffmpeg && chmod +x bin/ffmpeg && ";
+// Interrupts the capture (started as $p) once the stand-in ffmpeg waits, then
+// checks that both ended: the capture within the minute bounded_alone gives it.
+const std::string interrupt_while_ffmpeg_waits =
+    "wait_for 'test -s ffmpeg-waiting'; kill -TERM $p; wait $p; s=$?; "
+    "[ $s = 137 ] && echo 'capture kept waiting for ffmpeg and was killed after 60 s'; "
+    "wait_for '! kill -0 $(cat ffmpeg-waiting)' || { kill -KILL $(cat ffmpeg-waiting); echo 'ffmpeg kept running'; }; "
+    "exit $s";
 
 // One finished part, 0 ... 100 ms at 30 fps (3 frames) in one part, and what it leaves.
 const std::string one_part = "\"$T\" --from 0 --to 100 --fps 30 --lossless --part 0/1 --out parts/ >/dev/null && ";
@@ -121,10 +137,13 @@ const std::vector<Case> cases = {
     {"SIGINT while a video renders",
      "\"$T\" --from 0 --to 400000 --out clip.mp4 & p=$!; wait_for 'test -s clip.mp4.part-*'; kill -INT $p; wait $p", 1,
      "interrupted; nothing was written", {}},
-    {"SIGTERM while waiting for ffmpeg",
-     slow_ffmpeg + "PATH=\"$PWD/bin:$PATH\" \"$T\" --from 0 --to 500 --fps 10 --out clip.mp4 & p=$!; "
-                   "wait_for 'test -s ffmpeg-waiting'; kill -TERM $p; wait $p; s=$?; "
-                   "wait_for '! kill -0 $(cat ffmpeg-waiting)' || echo 'ffmpeg kept running'; exit $s",
+    {"SIGTERM while ffmpeg checks the music",
+     slow_ffmpeg + "PATH=\"$PWD/bin:$PATH\" " + bounded_alone + "\"$T\" --from 0 --to 500 --fps 10 --out clip.mp4 & p=$!; " +
+         interrupt_while_ffmpeg_waits,
+     1, "interrupted; nothing was written", {"bin", "bin/ffmpeg", "ffmpeg-waiting"}},
+    {"SIGTERM while waiting for ffmpeg to finish the video",
+     slow_encoder + "PATH=\"$PWD/bin:$PATH\" " + bounded_alone + "\"$T\" --from 0 --to 500 --fps 10 --out clip.mp4 & p=$!; " +
+         interrupt_while_ffmpeg_waits,
      1, "interrupted; nothing was written", {"bin", "bin/ffmpeg", "ffmpeg-waiting"}},
     // Every signal that ends a run cleans up as Ctrl+C does; a pipe that loses its
     // reader fails the report alone, the complete frames kept and said to be.

@@ -394,7 +394,9 @@ std::optional<std::string> join_parts(const char* program, const std::string& di
                 (unsigned long long)(frames - 1));
     const std::string music_path = find_music().value_or(music_places().front());
     std::string note, error;
-    const auto music = music_seconds(music_path, note, error);
+    const auto music = music_seconds(music_path, note, error, stop);
+    if (stop)
+        return interrupted;
     if (!error.empty())
         return error;
     if (!note.empty())

@@ -566,7 +566,9 @@ int capture_video(const Options& o, const VideoEncoder::BeforeCommit& before_com
     if (!on_path("ffmpeg"))
         return fail("ffmpeg is not installed (Debian package ffmpeg)");
     std::string note, error;
-    const auto music = o.part ? std::nullopt : music_seconds(music_path, note, error); // a part is silent
+    const auto music = o.part ? std::nullopt : music_seconds(music_path, note, error, interrupted); // a part is silent
+    if (interrupted)
+        return fail("interrupted; nothing was written");
     if (!error.empty())
         return fail(error);
     if (!note.empty())

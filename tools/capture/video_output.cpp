@@ -101,7 +101,7 @@ std::string first_line(int fd)
 // What ffmpeg says when it decodes the whole music (a file cut short, say), or
 // nothing when it says nothing: music it complains of would end the video's
 // encoding with its complaint, after the whole render.
-std::optional<std::string> music_complaint(const std::string& path)
+std::optional<std::string> music_complaint(const std::string& path, const std::atomic<bool>& stop)
 {
     ChildOptions options;
     options.stderr_fd = temporary_log();
@@ -110,7 +110,7 @@ std::optional<std::string> music_complaint(const std::string& path)
                               "null", "-"},
                              options, child);
     if (!error) {
-        const int status = wait_child(child);
+        const int status = wait_child_unless_stopped(child, stop);
         const std::string said = options.stderr_fd >= 0 ? first_line(options.stderr_fd) : "";
         if (status != 0 || !said.empty())
             error = said.empty() ? "ffmpeg failed with status " + std::to_string(status) : "ffmpeg said: " + said;
@@ -174,7 +174,8 @@ bool on_path(const std::string& program)
     return false;
 }
 
-std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error)
+std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error,
+                                    const std::atomic<bool>& stop)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -193,7 +194,7 @@ std::optional<double> music_seconds(const std::string& path, std::string& note, 
     std::string output, why;
     const auto status = run_child({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
                                    "default=noprint_wrappers=1:nokey=1", ffmpeg_file(path)},
-                                  output, why);
+                                  output, why, true, &stop);
     if (!status) {
         error = why;
         return std::nullopt;
@@ -203,7 +204,7 @@ std::optional<double> music_seconds(const std::string& path, std::string& note, 
         note = "ffprobe cannot read " + path + " as audio; the video is silent";
         return std::nullopt;
     }
-    if (const auto complaint = music_complaint(path)) {
+    if (const auto complaint = music_complaint(path, stop)) {
         note = path + " cannot be decoded whole (" + *complaint + "); the video is silent";
         return std::nullopt;
     }
@@ -343,16 +344,11 @@ std::optional<std::string> VideoEncoder::finish(const std::atomic<bool>& stop, c
     if (writer_.joinable())
         writer_.join();
     close_fd(child_.stdin_fd); // the end of the input: ffmpeg finishes the file
-    std::optional<int> status;
-    while (!(status = poll_child(child_))) {
-        if (stop)
-            kill(child_.pid, SIGKILL); // its file is removed anyway
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int status = wait_child_unless_stopped(child_, stop); // on stop, its file is removed anyway
     std::optional<std::string> error;
     if (stop)
         error = "interrupted";
-    else if (!(error = ffmpeg_error(*status)) && !(error = before_commit ? before_commit() : std::nullopt))
+    else if (!(error = ffmpeg_error(status)) && !(error = before_commit ? before_commit() : std::nullopt))
         error = commit_output(output_);
     abandon_output(output_);
     close_fd(log_fd_);

@@ -58,8 +58,9 @@ bool on_path(const std::string& program);
 // working directory's music.mp3 when it was found nowhere. Music that ffmpeg does
 // not decode whole without a complaint (a file cut short) is noted and left out,
 // before any frame is drawn. error is set instead when the music is there but
-// cannot be measured for want of ffprobe.
-std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error);
+// cannot be measured for want of ffprobe. On stop ffprobe or ffmpeg is ended at once.
+std::optional<double> music_seconds(const std::string& path, std::string& note, std::string& error,
+                                    const std::atomic<bool>& stop);
 
 // The music laid under a video of video_seconds whose time 0 is show time from_ms:
 // ffmpeg's arguments for its second input, after the video's, and its mapping.

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -129,6 +131,17 @@ std::optional<int> poll_child(ChildProcess& child)
     if (ended < 0)
         return -1;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int wait_child_unless_stopped(ChildProcess& child, const std::atomic<bool>& stop)
+{
+    std::optional<int> status;
+    while (!(status = poll_child(child))) {
+        if (stop)
+            kill(child.pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return *status;
 }
 
 std::optional<int> run_child(const std::vector<std::string>& argv, std::string& output, std::string& why,

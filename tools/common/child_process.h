@@ -38,6 +38,10 @@ int wait_child(ChildProcess& child);
 // parent's ends), nothing while it still runs; never blocks.
 std::optional<int> poll_child(ChildProcess& child);
 
+// Waits for the child as wait_child does, ending it at once (SIGKILL) when stop is
+// set meanwhile, as by a signal that ends the run.
+int wait_child_unless_stopped(ChildProcess& child, const std::atomic<bool>& stop);
+
 // Runs argv to completion with its standard output captured into output (its
 // standard error dropped when quiet_stderr). The exit status as wait_child gives
 // it, or nothing (and why) when it could not be started. A signal that sets stop
