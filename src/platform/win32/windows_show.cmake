@@ -18,8 +18,10 @@ foreach(file ${HALVEKIN_MESHES} ${HALVEKIN_TEXTURES} ${HALVEKIN_LOADING})
 endforeach()
 
 # Mesa's GL/gl.h brings GL/glext.h with it, mingw-w64's does not: every core file
-# sees the same declarations as on Linux.
-target_compile_options(halvekin_core PRIVATE "SHELL:-include GL/gl.h" "SHELL:-include GL/glext.h")
+# sees the same declarations as on Linux. mingw-w64's GL/gl.h includes windows.h, a
+# sixth of a million lines: precompiled once, every core file starts with them
+# (parsed in each, they took two thirds of this build's processor time).
+target_precompile_headers(halvekin_core PRIVATE <GL/gl.h> <GL/glext.h>)
 
 configure_file(src/platform/win32/resources.rc.in ${CMAKE_BINARY_DIR}/resources.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/resources.rc PROPERTIES
