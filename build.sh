@@ -29,7 +29,7 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 # GNU parallel runs the README's parts), wine and the GStreamer plugins through
 # which wine decodes MP3 among them, and for the web page Chromium and npm (the
 # tests' own Node packages are pinned in tests/web/package-lock.json).
-packages="cmake make g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libglu1-mesa-dev
     libgl1-mesa-dri libegl-dev libegl-mesa0 libx11-dev libfreetype-dev fonts-dejavu-core fonts-play libstb-dev libmp3lame-dev zlib1g-dev libacl1-dev
     help2man libfluidsynth-dev fluid-soundfont-gm libebur128-dev"
 readme_packages="ffmpeg imagemagick"
@@ -53,6 +53,25 @@ test_packages="$test_packages clang libclang-rt-14-dev"
 # The engines that run a capture's parts, installed by the test command's stage of
 # their own (engines), which names a slow install or a daemon that will not start.
 engine_packages="parallel slurmctld slurmd slurm-client munge"
+
+# Every build tree is made with Ninja, which compiles a program's sources while the
+# libraries it links are still being built, where make waits for them: on 2
+# processors the first build took 192 s instead of 267 s. A tree configured for
+# another generator (by an earlier version of this script) is configured afresh.
+generator=Ninja
+forget_other_generator() {
+    cache=$1/CMakeCache.txt
+    if [ -f "$cache" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$cache"; then
+        echo "$1 was configured for another generator: configuring it afresh for $generator"
+        rm -rf "$cache" "$1/CMakeFiles"
+    fi
+}
+configure() {
+    forget_other_generator "$1"
+    dir=$1
+    shift
+    cmake -G "$generator" -S . -B "$dir" "$@" >/dev/null
+}
 
 # Installs those of the packages given that are missing (as root; otherwise prints
 # the line to run and fails).
@@ -90,8 +109,8 @@ install_missing $packages
 # The sanitized build copies the normal build's content and music rather than making
 # them again (its tests still run the generator and the composer).
 build_sanitized() {
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON \
-        -DHALVEKIN_REUSE_BUILD="$(pwd)/build" >/dev/null
+    configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEKIN_SANITIZE=ON \
+        -DHALVEKIN_REUSE_BUILD="$(pwd)/build"
     cmake --build build-sanitize --parallel "$jobs"
 }
 run_sanitized_tests() (
@@ -112,8 +131,8 @@ build_fuzz() {
         echo "no clang++ here: the fuzzing targets are not built"
         return 0
     fi
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-        -DHALVEKIN_FUZZ=ON >/dev/null
+    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+        -DHALVEKIN_FUZZ=ON
     cmake --build build-fuzz --target halvekin_fuzz --parallel "$jobs"
 }
 fuzz_target() {
@@ -261,9 +280,9 @@ print_stage_summary() {
 # halvekin.exe from the same sources, embedding the content the Linux build made;
 # with ON as $1, also halvekin-frame.exe for the wine test.
 build_windows() {
-    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    configure build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" -DHALVEKIN_WINDOWS_FRAME_TOOL="$1" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build-windows --parallel "$jobs"
 }
 
@@ -287,7 +306,8 @@ package_windows() {
 # build-emscripten/halvekin-web.zip, outside the folder it holds.
 build_web() {
     export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs"
-    emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" \
+    forget_other_generator build-emscripten
+    emcmake cmake -G "$generator" -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release -DHALVEKIN_CONTENT_DIR="$(pwd)/build/content" \
         -DHALVEKIN_MUSIC="$(pwd)/build/music.mp3" -DHALVEKIN_WEB_SITE="$(pwd)/build-web" >/dev/null
     cmake --build build-emscripten --parallel "$jobs"
     rm -f build-emscripten/halvekin-web.zip.part
@@ -317,7 +337,7 @@ run_web_tests() (
 
 case "$action" in
 play)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
     cmake --build build --parallel "$jobs"
     if ! has_display; then
         echo "halvekin: there is no display here; the first 30 seconds at 30 fps as a video instead (made again only after a change)"
@@ -329,7 +349,7 @@ play)
     exec ./halvekin
     ;;
 windows)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
     cmake --build build --parallel "$jobs" --target halvekin_content halvekin_music
     build_windows OFF
     package_windows
@@ -337,14 +357,14 @@ windows)
     echo "to hand out: $(pwd)/build-windows/halvekin-windows.zip"
     ;;
 web)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
     cmake --build build --parallel "$jobs" --target halvekin_content halvekin_music
     build_web
     echo "the page: $(pwd)/build-web/index.html (serve the folder, see README.md)"
     echo "to hand out: $(pwd)/build-emscripten/halvekin-web.zip"
     ;;
 bench)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
     cmake --build build --parallel "$jobs" --target halvekin-capture halvekin-bench-startup halvekin_music \
         halvekin_content
     build_web_tests
@@ -355,7 +375,7 @@ test)
     # display are RUN_SERIAL in CTest: nothing runs beside them.
     test_began=$(date +%s)
     build_linux() {
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+        configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
         cmake --build build --parallel "$jobs"
     }
     # A stage that finds no test fails: its tests were not defined.

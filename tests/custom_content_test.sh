@@ -10,8 +10,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 mkdir "$work/mine"
 cp "$content/textures.bin" "$content/meshes.bin" "$content/loading.bmp" "$work/mine/"
-cmake -S "$source_dir" -B "$work/build" -DBUILD_TESTING=OFF -DHALVEKIN_CONTENT_DIR="$work/mine" >/dev/null \
-    || fail "configure"
+# Unoptimised: what is checked is which resources the build embeds, and the archive
+# tool it builds for that compiles in a third of the time.
+cmake -G Ninja -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF \
+    -DHALVEKIN_CONTENT_DIR="$work/mine" >/dev/null || fail "configure"
 cmake --build "$work/build" --target halvekin_content >"$work/good.log" 2>&1 || { cat "$work/good.log"; fail "valid content refused"; }
 cmp -s "$work/build/content/meshes.bin" "$content/meshes.bin" || fail "the user's meshes were not the ones embedded"
 echo "valid content accepted"

@@ -38,6 +38,7 @@ protected:
     }
 };
 
+// A state of one value (never GL_VIEWPORT and the like, of four).
 GLint integer(GLenum what)
 {
     GLint v = 0;

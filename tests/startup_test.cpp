@@ -37,7 +37,7 @@ std::vector<std::string> expected_registry()
 {
     std::vector<std::string> names;
     for (int k = 0; k < 32; ++k) {
-        char name[16];
+        char name[24]; // room for any int: the sanitizers' build cannot tell k's range
         std::snprintf(name, sizeof name, "CAUST%02d.BMP", k);
         names.push_back(name);
     }

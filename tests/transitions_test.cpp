@@ -46,6 +46,7 @@ void paint_viewport(uint8_t r, uint8_t g, uint8_t b)
     glColor3ub(255, 255, 255);
 }
 
+// A state of one value (never GL_VIEWPORT and the like, of four).
 GLint integer(GLenum what)
 {
     GLint v = 0;
@@ -101,9 +102,9 @@ TEST_F(Transitions, CrossfadeLaysTheOutgoingPictureOverTheIncoming)
     for (int elapsed : {1, 250, 500}) {
         begin_test_frame();
         crossfade_begin();
-        EXPECT_EQ(integer(GL_VIEWPORT), 0);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
         EXPECT_EQ(viewport[2], 512);
         paint_viewport(250, 0, 0); // the outgoing scene
         glEnable(GL_BLEND);       // an outgoing scene that leaves blending on

@@ -85,7 +85,7 @@ void register_show_textures()
 {
     reset_texture_registry();
     for (int k = 0; k < luminance_slots; ++k) {
-        char name[16];
+        char name[24]; // room for any int: the sanitizers' build cannot tell k's range
         std::snprintf(name, sizeof name, "CAUST%02d.BMP", k);
         register_texture(name, alpha_opaque, mode_caustic);
     }
