@@ -52,6 +52,8 @@ struct Difference {
 Difference difference(const Frame& a, const Frame& b)
 {
     Difference d;
+    if (a == b) // nearly every pair: compared whole at once
+        return d;
     for (size_t p = 0; p < a.size() / 3; ++p) {
         int largest = 0;
         for (size_t c = 0; c < 3; ++c)
