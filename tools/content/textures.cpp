@@ -682,6 +682,17 @@ std::vector<Cube> layer_cubes(const CrystalLayer& layer)
     return cubes;
 }
 
+// The face of a cube whose normal is axis f, on the side turned to the viewer, and
+// the two axes that span it.
+struct FaceFrame {
+    Vec3 normal, a, b;
+};
+FaceFrame face_frame(const Axes& axes, int f)
+{
+    const Vec3 along = axes.axis[f];
+    return {along.z >= 0 ? along : Vec3{-along.x, -along.y, -along.z}, axes.axis[(f + 1) % 3], axes.axis[(f + 2) % 3]};
+}
+
 // The nearest face of the cubes of one layer over (u, v), from the cell under it
 // and its 8 neighbours; the face's shading is worked out once, for the nearest.
 Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vector<Cube>& cubes)
@@ -694,7 +705,6 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
         const Cube* cube = nullptr;
         uint32_t wx = 0, wy = 0;
         int face = 0;
-        Vec3 normal, a, b;
         float alpha = 0, beta = 0;
     } best;
     for (int j = -1; j <= 1; ++j)
@@ -705,11 +715,7 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
             const Vec3 centre{float(cx + i) + 0.5f + cube.jitter_x, float(cy + j) + 0.5f + cube.jitter_y, cube.z};
             const float half = cube.half;
             for (int f = 0; f < 3; ++f) {
-                // The face whose normal is axis f, on the side turned to the viewer,
-                // spanned by the other two axes.
-                const Vec3 along = cube.axes.axis[f];
-                const Vec3 normal = along.z >= 0 ? along : Vec3{-along.x, -along.y, -along.z};
-                const Vec3 a = cube.axes.axis[(f + 1) % 3], b = cube.axes.axis[(f + 2) % 3];
+                const auto [normal, a, b] = face_frame(cube.axes, f);
                 const float px = x - (centre.x + half * normal.x), py = y - (centre.y + half * normal.y);
                 const float det = a.x * b.y - a.y * b.x;
                 if (std::abs(det) < 1e-4f)
@@ -719,22 +725,23 @@ Surface crystal_at(float u, float v, const CrystalLayer& layer, const std::vecto
                     continue;
                 const float depth = (centre.z + half * (normal.z + alpha * a.z + beta * b.z)) / n;
                 if (depth > best.depth)
-                    best = {depth, &cube, wx, wy, f, normal, a, b, alpha, beta};
+                    best = {depth, &cube, wx, wy, f, alpha, beta};
             }
         }
     if (!best.cube)
         return {-1, {0, 0, 1}, 0, 0, 0, {0, 0, 1}};
     const Cube& cube = *best.cube;
     const int f = best.face;
+    const auto [normal, a, b] = face_frame(cube.axes, f);
     const float alpha = best.alpha, beta = best.beta;
     const float grain =
         value_noise(3 + 2 * alpha, 3 + 2 * beta, 64, layer.seed + best.wy * 97 + best.wx * 13 + uint32_t(f));
     const float rim = smoothstep(0.88f, 1.0f, std::max(std::abs(alpha), std::abs(beta)));
     const float band = cube.band_cos[f] * alpha + cube.band_sin[f] * beta - cube.band_offset[f];
     const Vec3 side =
-        std::abs(alpha) > std::abs(beta) ? best.a * std::copysign(1.0f, alpha) : best.b * std::copysign(1.0f, beta);
-    return {best.depth, best.normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6),
-            normalised(best.normal + side * 0.9f)};
+        std::abs(alpha) > std::abs(beta) ? a * std::copysign(1.0f, alpha) : b * std::copysign(1.0f, beta);
+    return {best.depth, normal, cube.tone[f] + 0.4f * grain, rim, std::exp(-band * band * 6),
+            normalised(normal + side * 0.9f)};
 }
 
 // The light pyrite sends back at (u, v).
